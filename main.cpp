@@ -1,0 +1,7 @@
+// The program's entry: one start is one run, and no arguments are read.
+#include "update/basMain.h"
+
+int main() {
+  zarn::Main();
+  return 0;
+}

@@ -1,0 +1,70 @@
+// Host stand-ins for the Win32 calls of the seam: one function per call, named after it, doing
+// what the real one does with its buffer, size and return value.
+#pragma once
+
+#include "wintypes.h"
+
+namespace zarn::posix {
+
+// profile.cpp
+DWORD GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR ret, DWORD size,
+                               LPCSTR file);
+BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file);
+
+// system.cpp
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
+BOOL GetUserNameA(LPSTR buffer, LPDWORD size);
+BOOL GetComputerNameA(LPSTR buffer, LPDWORD size);
+LPCH GetEnvironmentStringsA();
+BOOL FreeEnvironmentStringsA(LPCH block);
+DWORD CharLowerBuffA(LPSTR text, DWORD length);
+DWORD CharUpperBuffA(LPSTR text, DWORD length);
+void Sleep(DWORD milliseconds);
+void GetLocalTime(LPSYSTEMTIME time);
+BOOL CloseHandle(HANDLE handle);
+BOOL GetVersionExA(LPOSVERSIONINFOA info);
+HANDLE GetCurrentProcess();
+BOOL OpenProcessToken(HANDLE process, DWORD access, PHANDLE token);
+BOOL LookupPrivilegeValueA(LPCSTR systemName, LPCSTR name, PLUID luid);
+BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState,
+                           DWORD length, PTOKEN_PRIVILEGES previousState, PDWORD returnLength);
+BOOL ExitWindowsEx(UINT flags, DWORD reason);
+
+// find.cpp
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
+BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
+BOOL FindClose(HANDLE find);
+
+// files.cpp
+BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists);
+BOOL MakeSureDirectoryPathExists(PCSTR dirPath);
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
+BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters,
+                        LPCSTR directory, INT showCmd);
+
+// font.cpp
+int AddFontResourceA(LPCSTR fontFile);
+
+// library.cpp
+HMODULE LoadLibraryA(LPCSTR file);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL FreeLibrary(HMODULE module);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize,
+                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                    LPDWORD threadId);
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+
+// datetime.cpp
+int GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format, LPSTR buffer,
+                   int size);
+int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR buffer,
+                   int size);
+
+// messagebox.cpp
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+}  // namespace zarn::posix

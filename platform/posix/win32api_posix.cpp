@@ -1,0 +1,52 @@
+// The host build's table: our stand-ins.
+#include "platform/win32api.h"
+#include "handles.h"
+#include "standins.h"
+
+namespace zarn {
+
+Win32Api PlatformApi() {
+  namespace p = posix;
+  Win32Api t;
+  t.GetPrivateProfileStringA = p::GetPrivateProfileStringA;
+  t.WritePrivateProfileStringA = p::WritePrivateProfileStringA;
+  t.GetWindowsDirectoryA = p::GetWindowsDirectoryA;
+  t.GetSystemDirectoryA = p::GetSystemDirectoryA;
+  t.GetUserNameA = p::GetUserNameA;
+  t.GetComputerNameA = p::GetComputerNameA;
+  t.GetEnvironmentStringsA = p::GetEnvironmentStringsA;
+  t.FreeEnvironmentStringsA = p::FreeEnvironmentStringsA;
+  t.CharLowerBuffA = p::CharLowerBuffA;
+  t.CharUpperBuffA = p::CharUpperBuffA;
+  t.FindFirstFileA = p::FindFirstFileA;
+  t.FindNextFileA = p::FindNextFileA;
+  t.FindClose = p::FindClose;
+  t.CopyFileA = p::CopyFileA;
+  t.MakeSureDirectoryPathExists = p::MakeSureDirectoryPathExists;
+  t.CreateFileA = p::CreateFileA;
+  t.WriteFile = p::WriteFile;
+  t.ShellExecuteA = p::ShellExecuteA;
+  t.AddFontResourceA = p::AddFontResourceA;
+  t.LoadLibraryA = p::LoadLibraryA;
+  t.GetProcAddress = p::GetProcAddress;
+  t.FreeLibrary = p::FreeLibrary;
+  t.CreateThread = p::CreateThread;
+  t.WaitForSingleObject = p::WaitForSingleObject;
+  t.GetExitCodeThread = p::GetExitCodeThread;
+  t.CloseHandle = p::CloseHandle;
+  t.GetLastError = p::GetLastError;
+  t.GetVersionExA = p::GetVersionExA;
+  t.GetCurrentProcess = p::GetCurrentProcess;
+  t.OpenProcessToken = p::OpenProcessToken;
+  t.LookupPrivilegeValueA = p::LookupPrivilegeValueA;
+  t.AdjustTokenPrivileges = p::AdjustTokenPrivileges;
+  t.ExitWindowsEx = p::ExitWindowsEx;
+  t.Sleep = p::Sleep;
+  t.GetLocalTime = p::GetLocalTime;
+  t.GetDateFormatA = p::GetDateFormatA;
+  t.GetTimeFormatA = p::GetTimeFormatA;
+  t.MessageBoxA = p::MessageBoxA;
+  return t;
+}
+
+}  // namespace zarn

@@ -1,0 +1,49 @@
+// The Windows build's table: the real calls, unchanged.
+#include "platform/win32api.h"
+
+namespace zarn {
+
+Win32Api PlatformApi() {
+  Win32Api t;
+  t.GetPrivateProfileStringA = ::GetPrivateProfileStringA;
+  t.WritePrivateProfileStringA = ::WritePrivateProfileStringA;
+  t.GetWindowsDirectoryA = ::GetWindowsDirectoryA;
+  t.GetSystemDirectoryA = ::GetSystemDirectoryA;
+  t.GetUserNameA = ::GetUserNameA;
+  t.GetComputerNameA = ::GetComputerNameA;
+  t.GetEnvironmentStringsA = ::GetEnvironmentStringsA;
+  t.FreeEnvironmentStringsA = ::FreeEnvironmentStringsA;
+  t.CharLowerBuffA = ::CharLowerBuffA;
+  t.CharUpperBuffA = ::CharUpperBuffA;
+  t.FindFirstFileA = ::FindFirstFileA;
+  t.FindNextFileA = ::FindNextFileA;
+  t.FindClose = ::FindClose;
+  t.CopyFileA = ::CopyFileA;
+  t.MakeSureDirectoryPathExists = ::MakeSureDirectoryPathExists;
+  t.CreateFileA = ::CreateFileA;
+  t.WriteFile = ::WriteFile;
+  t.ShellExecuteA = ::ShellExecuteA;
+  t.AddFontResourceA = ::AddFontResourceA;
+  t.LoadLibraryA = ::LoadLibraryA;
+  t.GetProcAddress = ::GetProcAddress;
+  t.FreeLibrary = ::FreeLibrary;
+  t.CreateThread = ::CreateThread;
+  t.WaitForSingleObject = ::WaitForSingleObject;
+  t.GetExitCodeThread = ::GetExitCodeThread;
+  t.CloseHandle = ::CloseHandle;
+  t.GetLastError = ::GetLastError;
+  t.GetVersionExA = ::GetVersionExA;
+  t.GetCurrentProcess = ::GetCurrentProcess;
+  t.OpenProcessToken = ::OpenProcessToken;
+  t.LookupPrivilegeValueA = ::LookupPrivilegeValueA;
+  t.AdjustTokenPrivileges = ::AdjustTokenPrivileges;
+  t.ExitWindowsEx = ::ExitWindowsEx;
+  t.Sleep = ::Sleep;
+  t.GetLocalTime = ::GetLocalTime;
+  t.GetDateFormatA = ::GetDateFormatA;
+  t.GetTimeFormatA = ::GetTimeFormatA;
+  t.MessageBoxA = ::MessageBoxA;
+  return t;
+}
+
+}  // namespace zarn

@@ -1,0 +1,6 @@
+// Windows build: the seam's types are the real ones.
+#pragma once
+
+#include <windows.h>
+#include <imagehlp.h>
+#include <shellapi.h>

@@ -1,0 +1,101 @@
+// The Win32 seam: every Win32 call that the subsystems make, as one table of functions with the
+// real calls' arguments and results. The Windows build fills it with the real calls, the host
+// build with our stand-ins; a test swaps single entries for its own length (ScopedApiOverride).
+// Subsystem code calls Api().Xxx(...) and never the operating system directly.
+#pragma once
+
+#include <functional>
+
+#include "wintypes.h"
+
+namespace zarn {
+
+struct Win32Api {
+  // Profile files (kernel32).
+  std::function<DWORD(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR ret, DWORD size, LPCSTR file)>
+      GetPrivateProfileStringA;
+  std::function<BOOL(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file)>
+      WritePrivateProfileStringA;
+
+  // Directories, user, computer, environment, text.
+  std::function<UINT(LPSTR buffer, UINT size)> GetWindowsDirectoryA;
+  std::function<UINT(LPSTR buffer, UINT size)> GetSystemDirectoryA;
+  std::function<BOOL(LPSTR buffer, LPDWORD size)> GetUserNameA;
+  std::function<BOOL(LPSTR buffer, LPDWORD size)> GetComputerNameA;
+  // A block of NAME=value texts, each ended by NUL, the block ended by an empty text.
+  std::function<LPCH()> GetEnvironmentStringsA;
+  std::function<BOOL(LPCH block)> FreeEnvironmentStringsA;
+  std::function<DWORD(LPSTR text, DWORD length)> CharLowerBuffA;
+  std::function<DWORD(LPSTR text, DWORD length)> CharUpperBuffA;
+
+  // Files and folders.
+  std::function<HANDLE(LPCSTR pattern, LPWIN32_FIND_DATAA data)> FindFirstFileA;
+  std::function<BOOL(HANDLE find, LPWIN32_FIND_DATAA data)> FindNextFileA;
+  std::function<BOOL(HANDLE find)> FindClose;
+  std::function<BOOL(LPCSTR existing, LPCSTR target, BOOL failIfExists)> CopyFileA;
+  std::function<BOOL(PCSTR dirPath)> MakeSureDirectoryPathExists;
+  std::function<HANDLE(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                       DWORD disposition, DWORD flags, HANDLE templateFile)>
+      CreateFileA;
+  std::function<BOOL(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                     LPOVERLAPPED overlapped)>
+      WriteFile;
+  std::function<HINSTANCE(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters,
+                          LPCSTR directory, INT showCmd)>
+      ShellExecuteA;
+  std::function<int(LPCSTR fontFile)> AddFontResourceA;
+
+  // Libraries and threads.
+  std::function<HMODULE(LPCSTR file)> LoadLibraryA;
+  std::function<FARPROC(HMODULE module, LPCSTR name)> GetProcAddress;
+  std::function<BOOL(HMODULE module)> FreeLibrary;
+  std::function<HANDLE(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize,
+                       LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                       LPDWORD threadId)>
+      CreateThread;
+  std::function<DWORD(HANDLE handle, DWORD milliseconds)> WaitForSingleObject;
+  std::function<BOOL(HANDLE thread, LPDWORD exitCode)> GetExitCodeThread;
+  std::function<BOOL(HANDLE handle)> CloseHandle;
+  std::function<DWORD()> GetLastError;
+
+  // Version, privileges, shutdown.
+  std::function<BOOL(LPOSVERSIONINFOA info)> GetVersionExA;
+  std::function<HANDLE()> GetCurrentProcess;
+  std::function<BOOL(HANDLE process, DWORD access, PHANDLE token)> OpenProcessToken;
+  std::function<BOOL(LPCSTR systemName, LPCSTR name, PLUID luid)> LookupPrivilegeValueA;
+  std::function<BOOL(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState, DWORD length,
+                     PTOKEN_PRIVILEGES previousState, PDWORD returnLength)>
+      AdjustTokenPrivileges;
+  std::function<BOOL(UINT flags, DWORD reason)> ExitWindowsEx;
+
+  // Time, pauses, message boxes.
+  std::function<void(DWORD milliseconds)> Sleep;
+  std::function<void(LPSYSTEMTIME time)> GetLocalTime;
+  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format,
+                    LPSTR buffer, int size)>
+      GetDateFormatA;
+  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format,
+                    LPSTR buffer, int size)>
+      GetTimeFormatA;
+  std::function<int(HWND owner, LPCSTR text, LPCSTR caption, UINT type)> MessageBoxA;
+};
+
+// The table in force. Starts filled with the platform's calls.
+Win32Api& Api();
+
+// The platform's own table, as the program starts with it.
+Win32Api PlatformApi();
+
+// Restores the whole table when the scope ends, so a test may replace any entries.
+class ScopedApiOverride {
+ public:
+  ScopedApiOverride() : saved_(Api()) {}
+  ~ScopedApiOverride() { Api() = saved_; }
+  ScopedApiOverride(const ScopedApiOverride&) = delete;
+  ScopedApiOverride& operator=(const ScopedApiOverride&) = delete;
+
+ private:
+  Win32Api saved_;
+};
+
+}  // namespace zarn

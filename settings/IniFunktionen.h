@@ -1,0 +1,17 @@
+// Profile (INI) access. Every setting the program reads goes through ReadIniString; the one
+// value it writes back (the client version) goes through WriteIniString. Nothing is cached.
+#pragma once
+
+#include <string>
+
+namespace zarn {
+
+// The value of key in [section] of file, trimmed of blanks and cut to 299 characters; the empty
+// text when the file, section or key is missing.
+std::string ReadIniString(std::string file, std::string section, std::string key);
+
+// Creates or replaces one key. The outcome is not examined.
+void WriteIniString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value);
+
+}  // namespace zarn

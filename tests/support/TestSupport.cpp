@@ -1,0 +1,55 @@
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace zarn::test {
+
+ScopedTempDir::ScopedTempDir() {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  for (;;) {
+    std::ostringstream name;
+    name << "zarn-test-" << rd() << "-" << counter++;
+    fs::path candidate = fs::temp_directory_path() / name.str();
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      path_ = candidate;
+      break;
+    }
+  }
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ec;
+  // Make everything writable again so a test that locked a file down still cleans up.
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+std::string ProgramPath(const fs::path& p) { return p.string(); }
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path ProgramExe() {
+  return fs::path(ZARN_TEST_BIN_DIR) / (IsWindowsBuild() ? "ZarnUpdate.exe" : "zarnupdate");
+}
+
+}  // namespace zarn::test

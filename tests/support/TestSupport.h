@@ -1,0 +1,56 @@
+// Helpers shared by the test suites of both builds: a temporary folder per test, whole-file
+// reads and writes, and running the built program as a user would.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zarn::test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder, removed with everything in it when the scope ends.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+  // The folder as the program names it (ANSI text, the platform's separator).
+  std::string str() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+// The path text as the program takes it.
+std::string ProgramPath(const fs::path& p);
+
+void WriteBytes(const fs::path& file, const std::string& bytes);
+std::string ReadBytes(const fs::path& file);
+
+// Sets (or with an empty value on Windows, clears) a variable of this process's environment.
+void SetEnv(const std::string& name, const std::string& value);
+void UnsetEnv(const std::string& name);
+
+// The built program: build/<preset>/bin/zarnupdate or ZarnUpdate.exe.
+fs::path ProgramExe();
+
+struct RunResult {
+  int exitCode = -1;
+  bool finished = false;  // false when it had to be killed after the time limit
+};
+
+// Runs a program and waits for it, at most timeoutMs. env entries are added to (or replace
+// those of) this process's environment for the child only.
+RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, int timeoutMs);
+
+// True on the Windows build.
+bool IsWindowsBuild();
+
+}  // namespace zarn::test
