@@ -1,0 +1,12 @@
+// The shutdown notice: a borderless window with a fixed German title and a red sentence that
+// says whether the computer restarts or shuts down (read from IsReboot when the window loads).
+// It closes itself after seven seconds and offers no way to cancel.
+#pragma once
+
+namespace zarn {
+
+// Creates the window (its load handler runs and its 7000 ms timer starts) and shows it modally;
+// returns once the timer has closed it.
+void ShowRebootNoticeModal();
+
+}  // namespace zarn
