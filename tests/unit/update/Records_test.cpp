@@ -1,0 +1,178 @@
+// Client and update records: finding the version files, reading the descriptor's [Update] keys.
+#include <gtest/gtest.h>
+
+#include "support/ScopedWindowsDir.h"
+#include "update/basMain.h"
+
+namespace zarn {
+namespace {
+
+using test::IniText;
+using test::ScopedTempDir;
+using test::ScopedWindowsDir;
+using test::WriteBytes;
+
+std::string VersionFile(const std::string& serverPath, const char* version, const char* lang) {
+  return "[Update]\r\nServerpath=" + serverPath + "\r\nClientversion=" + version +
+         "\r\nLanguage=" + lang + "\r\n";
+}
+
+TEST(ReadUpdateValue, KindsAndLimitsFollowTheKeyTable) {
+  ScopedTempDir server;
+  struct Case {
+    const char* key;
+    const char* line;  // nullptr: the key is missing
+    ValueKind kind;
+    UpdateValue expected;
+  };
+  const Case cases[] = {
+      {"BreakTime", "BreakTime=0", kValueNumber, std::int32_t{1}},
+      {"BreakTime", "BreakTime=-5", kValueNumber, std::int32_t{1}},
+      {"BreakTime", "BreakTime=20000", kValueNumber, std::int32_t{10000}},
+      {"BreakTime", "BreakTime=10000", kValueNumber, std::int32_t{10000}},
+      {"BreakTime", "BreakTime=250", kValueNumber, std::int32_t{250}},
+      {"BreakTime", "BreakTime=", kValueNumber, std::int32_t{0}},
+      {"BreakTime", "BreakTime=abc", kValueNumber, std::int32_t{0}},
+      {"BreakTime", "BreakTime=99999999999", kValueNumber, std::int32_t{0}},
+      {"BreakTime", nullptr, kValueNumber, std::int32_t{0}},
+      // Only the exact key name is limited.
+      {"breaktime", "breaktime=0", kValueNumber, std::int32_t{0}},
+      {"ShowProgressBar", "ShowProgressBar=1", kValueSwitch, kFalse16},
+      {"ShowProgressBar", "ShowProgressBar=yes", kValueSwitch, kFalse16},
+      {"ShowProgressBar", "ShowProgressBar=On", kValueSwitch, kTrue16},
+      {"ShowProgressBar", "ShowProgressBar=TRUE", kValueSwitch, kTrue16},
+      {"ShowProgressBar", "ShowProgressBar=-1", kValueSwitch, kTrue16},
+      {"ShowProgressBar", "ShowProgressBar=   true   ", kValueSwitch, kTrue16},
+      {"ShowProgressBar", "ShowProgressBar=", kValueSwitch, kFalse16},
+      {"WriteLogfile", nullptr, kValueSwitch, kFalse16},
+      {"ShutDown", "ShutDown=Reboot", kValueShutdownMode, std::int32_t{3}},
+      {"ShutDown", "ShutDown=SHUTDOWN", kValueShutdownMode, std::int32_t{2}},
+      {"ShutDown", "ShutDown=restart", kValueShutdownMode, std::int32_t{1}},
+      {"ShutDown", "ShutDown=poweroff", kValueShutdownMode, std::int32_t{1}},
+      {"ShutDown", nullptr, kValueShutdownMode, std::int32_t{1}},
+      {"CopyFiles", "CopyFiles=abc", kValueNumber, std::int32_t{0}},
+      {"CopyFiles", "CopyFiles=-3", kValueNumber, std::int32_t{-3}},
+      {"CopyFiles", "CopyFiles=+12", kValueNumber, std::int32_t{12}},
+      {"UpdateVersion", nullptr, kValueNumber, std::int32_t{0}},
+      {"AppPath", "AppPath=  C:\\Apps\\Tool  ", kValueText, std::string("C:\\Apps\\Tool")},
+      {"EndUpdateMessage", nullptr, kValueText, std::string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " / " + (c.line ? c.line : "(missing)"));
+    std::string text = "[Update]\r\n";
+    if (c.line != nullptr) text += std::string(c.line) + "\r\n";
+    WriteBytes(server.path() / "Update.ini", text);
+    EXPECT_EQ(ReadUpdateValue(server.str(), c.key, c.kind), c.expected);
+  }
+}
+
+TEST(FindClients, NoVersionFileLeavesBothTablesEmpty) {
+  ScopedWindowsDir windows;
+  WriteBytes(windows.path() / "ZarnLanguage_DE.ini", "[Values]\r\n");
+  WriteBytes(windows.path() / "ZarnVersion.txt", VersionFile("x", "1", "DE"));
+  FindClients();
+  EXPECT_EQ(ClientCount, 0);
+  EXPECT_TRUE(Clients.empty());
+  EXPECT_TRUE(Updates.empty());
+  EXPECT_TRUE(VersionFileNames.empty());
+}
+
+TEST(FindClients, ReadsEveryPlainVersionFileAndItsDescriptor) {
+  ScopedWindowsDir windows;
+  ScopedTempDir server;
+  WriteBytes(server.path() / "Update.ini",
+             IniText({"[Update]", "UpdateVersion=7", "CopyFiles=2", "NewFolders=1",
+                      "COMRegister=3", "Fonts=4", "ExecuteFiles=5", "AppPath=C:\\Tool",
+                      "EndUpdateMessage=Fertig", "ShowProgressBar=on", "WriteLogfile=true",
+                      "WriteErrorLogfile=-1", "BreakTime=50", "ShutDown=reboot"}));
+  WriteBytes(windows.path() / "ZarnVersionA.ini", VersionFile(server.str(), "5", "EN"));
+  // The name is matched without regard to case; "*" may stand for nothing.
+  WriteBytes(windows.path() / "zarnversion.INI", VersionFile(server.str(), "", ""));
+  // Folders are not clients.
+  test::fs::create_directories(windows.path() / "ZarnVersionDir.ini");
+  WriteBytes(windows.path() / "ZarnVersionB.ini.bak", VersionFile(server.str(), "1", "DE"));
+
+  FindClients();
+  ASSERT_EQ(ClientCount, 2);
+  ASSERT_EQ(Clients.size(), 2u);
+  ASSERT_EQ(Updates.size(), 2u);
+  for (std::int32_t i = 0; i < ClientCount; ++i) {
+    SCOPED_TRACE(Clients[i].VersionFile);
+    EXPECT_EQ(Clients[i].Index, i);
+    EXPECT_EQ(Updates[i].Index, i);
+    EXPECT_EQ(Clients[i].ServerPath, server.str());
+    EXPECT_EQ(VersionFileNames[i], Clients[i].VersionFile);
+    // Two clients with one update folder each read the descriptor into their own record.
+    const UpdateInfo& u = Updates[i];
+    EXPECT_EQ(u.UpdateVersion, 7);
+    EXPECT_EQ(u.CopyFiles, 2);
+    EXPECT_EQ(u.NewFolders, 1);
+    EXPECT_EQ(u.COMRegister, 3);
+    EXPECT_EQ(u.Fonts, 4);
+    EXPECT_EQ(u.ExecuteFiles, 5);
+    EXPECT_EQ(u.AppPath, "C:\\Tool");
+    EXPECT_EQ(u.EndUpdateMessage, "Fertig");
+    EXPECT_EQ(u.ShowProgressBar, kTrue16);
+    EXPECT_EQ(u.WriteLogfile, kTrue16);
+    EXPECT_EQ(u.WriteErrorLogfile, kTrue16);
+    EXPECT_EQ(u.BreakTime, 50);
+    EXPECT_EQ(u.ShutDown, 3);
+    if (Clients[i].VersionFile == "ZarnVersionA.ini") {
+      EXPECT_EQ(Clients[i].ClientVersion, 5);
+      EXPECT_EQ(Clients[i].Language, "EN");
+    } else {
+      EXPECT_EQ(Clients[i].VersionFile, "zarnversion.INI");
+      // An empty version counts as 0.
+      EXPECT_EQ(Clients[i].ClientVersion, 0);
+      EXPECT_EQ(Clients[i].Language, "");
+    }
+  }
+}
+
+TEST(FindClients, UnreachableUpdateFolderGivesTheMissingValues) {
+  ScopedWindowsDir windows;
+  ScopedTempDir nowhere;
+  const std::string missing = (nowhere.path() / "gone" / "away").string();
+  WriteBytes(windows.path() / "ZarnVersion1.ini", VersionFile(missing, "-4", "DE"));
+  FindClients();
+  ASSERT_EQ(ClientCount, 1);
+  const UpdateInfo& u = Updates[0];
+  EXPECT_EQ(u.UpdateVersion, 0);
+  EXPECT_EQ(u.ShutDown, 1);
+  EXPECT_EQ(u.CopyFiles + u.NewFolders + u.COMRegister + u.Fonts + u.ExecuteFiles, 0);
+  EXPECT_EQ(u.BreakTime, 0);
+  EXPECT_EQ(u.ShowProgressBar, kFalse16);
+  EXPECT_EQ(u.AppPath, "");
+  // Not pending unless the installed version is negative.
+  EXPECT_EQ(Clients[0].ClientVersion, -4);
+  EXPECT_TRUE(IsPending(0));
+}
+
+TEST(FindClients, VersionsThatAreNoNumberCountAsZero) {
+  ScopedWindowsDir windows;
+  ScopedTempDir server;
+  struct Case {
+    const char* file;
+    const char* version;
+    std::int32_t expected;
+  };
+  const Case cases[] = {{"ZarnVersion1.ini", "abc", 0},
+                        {"ZarnVersion2.ini", "3000000000", 0},
+                        {"ZarnVersion3.ini", "  17  ", 17},
+                        {"ZarnVersion4.ini", "-2147483648", -2147483647 - 1}};
+  for (const Case& c : cases) {
+    WriteBytes(windows.path() / c.file, VersionFile(server.str(), c.version, "DE"));
+  }
+  FindClients();
+  ASSERT_EQ(ClientCount, 4);
+  for (const ClientInfo& client : Clients) {
+    for (const Case& c : cases) {
+      if (client.VersionFile != c.file) continue;
+      SCOPED_TRACE(c.file);
+      EXPECT_EQ(client.ClientVersion, c.expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zarn
