@@ -1,0 +1,47 @@
+// End-to-end tests: runs the built program as a user would. The Windows directory is a fresh
+// temporary folder on the host (WINDIR) and the Wine prefix's own C:\windows on the Windows
+// build, where every ZarnVersion*.ini and ZarnLanguage_*.ini is moved aside for the test and put
+// back afterwards. A recording systemctl stands first on PATH, so no run reaches the real one.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace zarn::test {
+
+class ProgramRun {
+ public:
+  ProgramRun();
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  const fs::path& windowsDir() const { return windows_; }
+  // A scratch folder for update folders and targets, removed afterwards.
+  const fs::path& scratch() const { return scratch_.path(); }
+
+  // Writes a version file into the Windows directory.
+  void WriteVersionFile(const std::string& name, const std::string& serverPath,
+                        const std::string& version, const std::string& language);
+
+  // Runs the program; false when it had to be killed after timeoutMs.
+  bool Run(int timeoutMs = 60000, const std::map<std::string, std::string>& env = {});
+
+  // What the recording systemctl received, one line per call ("reboot", "poweroff").
+  std::vector<std::string> SystemctlCalls() const;
+
+  // The version files as the system lists them, in its order.
+  std::vector<std::string> ListedVersionFiles() const;
+
+ private:
+  ScopedTempDir scratch_;
+  ScopedTempDir hostWindows_;
+  fs::path windows_;
+  fs::path aside_;
+  fs::path stubDir_;
+};
+
+}  // namespace zarn::test
