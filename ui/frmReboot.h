@@ -3,10 +3,18 @@
 // It closes itself after seven seconds and offers no way to cancel.
 #pragma once
 
+#include "ui/FormModel.h"
+
 namespace zarn {
 
 // Creates the window (its load handler runs and its 7000 ms timer starts) and shows it modally;
 // returns once the timer has closed it.
 void ShowRebootNoticeModal();
+
+// The window as designed, before its load handler ran.
+Form MakeFrmReboot();
+
+// The load handler: the restart or the shutdown sentence, after IsReboot.
+void FrmRebootLoad(Form& form);
 
 }  // namespace zarn
