@@ -40,13 +40,13 @@ void RemoveProgramFiles(const fs::path& dir) {
 ProgramRun::ProgramRun() {
   if (IsWindowsBuild()) {
     windows_ = fs::path(GetWindowsDir());
-    aside_ = scratch_.path() / "aside";
+    aside_ = tools_.path() / "aside";
     fs::create_directories(aside_);
     MoveProgramFiles(windows_, aside_);
   } else {
     windows_ = hostWindows_.path();
   }
-  stubDir_ = scratch_.path() / "stub-bin";
+  stubDir_ = tools_.path() / "stub-bin";
   fs::create_directories(stubDir_);
   if (!IsWindowsBuild()) {
     const fs::path stub = stubDir_ / "systemctl";
@@ -77,8 +77,11 @@ bool ProgramRun::Run(int timeoutMs, const std::map<std::string, std::string>& en
     full["PATH"] = stubDir_.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
     if (full.find("DISPLAY") == full.end()) full["DISPLAY"] = "";
   }
-  return RunProgram(ProgramExe(), {}, full, timeoutMs).finished;
+  return RunProgram(ProgramExe(), {}, full, timeoutMs, tools_.path() / "program-output.txt")
+      .finished;
 }
+
+std::string ProgramRun::Output() const { return ReadBytes(tools_.path() / "program-output.txt"); }
 
 std::vector<std::string> ProgramRun::SystemctlCalls() const {
   std::vector<std::string> calls;

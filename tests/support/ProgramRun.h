@@ -27,8 +27,10 @@ class ProgramRun {
   void WriteVersionFile(const std::string& name, const std::string& serverPath,
                         const std::string& version, const std::string& language);
 
-  // Runs the program; false when it had to be killed after timeoutMs.
+  // Runs the program; false when it had to be killed after timeoutMs. Its standard output
+  // and error are kept (Output()).
   bool Run(int timeoutMs = 60000, const std::map<std::string, std::string>& env = {});
+  std::string Output() const;
 
   // What the recording systemctl received, one line per call ("reboot", "poweroff").
   std::vector<std::string> SystemctlCalls() const;
@@ -38,6 +40,7 @@ class ProgramRun {
 
  private:
   ScopedTempDir scratch_;
+  ScopedTempDir tools_;  // the moved-aside files, the systemctl stub, the program's output
   ScopedTempDir hostWindows_;
   fs::path windows_;
   fs::path aside_;

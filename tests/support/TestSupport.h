@@ -46,9 +46,11 @@ struct RunResult {
 };
 
 // Runs a program and waits for it, at most timeoutMs. env entries are added to (or replace
-// those of) this process's environment for the child only.
+// those of) this process's environment for the child only. With outputFile, the child's
+// standard output and error go there.
 RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env, int timeoutMs);
+                     const std::map<std::string, std::string>& env, int timeoutMs,
+                     const fs::path& outputFile = {});
 
 // True on the Windows build.
 bool IsWindowsBuild();

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -22,7 +23,8 @@ void SetEnv(const std::string& name, const std::string& value) {
 void UnsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
 
 RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env, int timeoutMs) {
+                     const std::map<std::string, std::string>& env, int timeoutMs,
+                     const fs::path& outputFile) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -43,10 +45,18 @@ RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
   argv.push_back(nullptr);
 
   RunResult result;
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, argText[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-    return result;
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (!outputFile.empty()) {
+    ::posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
+  pid_t pid = 0;
+  const int spawned =
+      ::posix_spawn(&pid, argText[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return result;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
   for (;;) {

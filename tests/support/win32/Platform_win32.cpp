@@ -20,7 +20,8 @@ void UnsetEnv(const std::string& name) {
 }
 
 RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env, int timeoutMs) {
+                     const std::map<std::string, std::string>& env, int timeoutMs,
+                     const fs::path& outputFile) {
   // Build the child's environment block from ours, with the given entries replaced.
   std::map<std::string, std::string> merged;
   if (LPCH block = ::GetEnvironmentStringsA()) {
@@ -41,12 +42,22 @@ RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
 
   STARTUPINFOA si = {};
   si.cb = sizeof si;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  if (!outputFile.empty()) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    output = ::CreateFileA(outputFile.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = output;
+    si.hStdError = output;
+  }
   PROCESS_INFORMATION pi = {};
   RunResult result;
-  if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, &envBlock[0], nullptr,
-                        &si, &pi)) {
-    return result;
-  }
+  const BOOL started =
+      ::CreateProcessA(nullptr, &command[0], nullptr, nullptr, output != INVALID_HANDLE_VALUE, 0,
+                       &envBlock[0], nullptr, &si, &pi);
+  if (output != INVALID_HANDLE_VALUE) ::CloseHandle(output);
+  if (!started) return result;
   const DWORD wait = ::WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeoutMs));
   if (wait == WAIT_OBJECT_0) {
     DWORD code = 0;
