@@ -1,15 +1,35 @@
-// PLACEHOLDER until the shutdown path is built: records the flag and closes the window only.
 #include "system/basShutdown.h"
 
+#include <cstdint>
+
+#include "platform/win32api.h"
+#include "system/basWinVersion.h"
+#include "system/clsShutdown.h"
 #include "ui/basProgressbar.h"
+#include "ui/frmReboot.h"
 
 namespace zarn {
 
 Boolean16 IsReboot = kFalse16;
 
 void ShutDownSystem(Boolean16 reboot) {
+  // First, because the notice window reads the flag when it loads.
   IsReboot = reboot;
   CloseProgress();
+  // Returns only after the notice has closed itself, seven seconds on.
+  ShowRebootNoticeModal();
+
+  std::uint32_t mode = 0;
+  mode |= IsWindowsNT() ? EWX_FORCEIFHUNG : EWX_FORCE;
+  mode |= reboot != 0 ? EWX_REBOOT : EWX_SHUTDOWN;
+
+  clsShutdown shutdown;
+  // The outcome is not used: a refusal has shown its box, and the run ends either way.
+  if (ShutDownModeNeedsPrivilege(mode) && IsWindowsNT()) {
+    shutdown.ShutDownNTbasedWindows(mode);
+  } else {
+    shutdown.ShutDownDOSbasedWindows(mode);
+  }
 }
 
 }  // namespace zarn

@@ -2,10 +2,12 @@
 // token and shutdown calls.
 #include <pwd.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -151,10 +153,11 @@ BOOL CloseHandle(HANDLE handle) {
   return TRUE;
 }
 
-// The host is reported as a current member of the NT family.
+// The host is reported as a current member of the NT family (Windows 10), so the program takes
+// the path with the shutdown privilege, as it would on a current Windows.
 BOOL GetVersionExA(LPOSVERSIONINFOA info) {
-  if (info == nullptr || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) &&
-                          info->dwOSVersionInfoSize != 156)) {
+  if (info == nullptr ||
+      (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) && info->dwOSVersionInfoSize != 156)) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
@@ -168,14 +171,23 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info) {
 
 HANDLE GetCurrentProcess() { return INVALID_HANDLE_VALUE; }
 
-// The token calls succeed: on the host the shutdown right is the business of systemctl.
-BOOL OpenProcessToken(HANDLE, DWORD, PHANDLE token) {
+// The token calls succeed: on the host the right to shut down is the business of systemctl.
+BOOL OpenProcessToken(HANDLE process, DWORD, PHANDLE token) {
+  if (process != INVALID_HANDLE_VALUE || token == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   *token = new TokenHandle;
   return TRUE;
 }
 
-BOOL LookupPrivilegeValueA(LPCSTR, LPCSTR name, PLUID luid) {
-  if (name == nullptr || ::strcasecmp(name, SE_SHUTDOWN_NAME) != 0) {
+// Only the shutdown privilege is known here, and only on the local system.
+BOOL LookupPrivilegeValueA(LPCSTR systemName, LPCSTR name, PLUID luid) {
+  if (systemName != nullptr && *systemName != '\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (name == nullptr || luid == nullptr || ::strcasecmp(name, SE_SHUTDOWN_NAME) != 0) {
     SetLastError(1313);  // ERROR_NO_SUCH_PRIVILEGE
     return FALSE;
   }
@@ -184,10 +196,15 @@ BOOL LookupPrivilegeValueA(LPCSTR, LPCSTR name, PLUID luid) {
   return TRUE;
 }
 
-BOOL AdjustTokenPrivileges(HANDLE token, BOOL, PTOKEN_PRIVILEGES newState, DWORD,
-                           PTOKEN_PRIVILEGES, PDWORD) {
-  if (FromHandle(token) == nullptr || newState == nullptr) {
+// Accepts any change of the shutdown privilege on a token of ours; nothing is held to change.
+BOOL AdjustTokenPrivileges(HANDLE token, BOOL, PTOKEN_PRIVILEGES newState, DWORD, PTOKEN_PRIVILEGES,
+                           PDWORD) {
+  if (dynamic_cast<TokenHandle*>(FromHandle(token)) == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (newState == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   SetLastError(ERROR_SUCCESS);
@@ -195,7 +212,7 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL, PTOKEN_PRIVILEGES newState, DWORD
 }
 
 // Asks the system to power off or reboot through systemctl, found on PATH and started without
-// a shell. Accepted when systemctl exits 0.
+// a shell. Accepted when systemctl exits 0. A log-off alone has no meaning on the host.
 BOOL ExitWindowsEx(UINT flags, DWORD) {
   const char* verb = nullptr;
   if (flags & EWX_REBOOT) {
@@ -207,17 +224,20 @@ BOOL ExitWindowsEx(UINT flags, DWORD) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  char program[] = "systemctl";
+  std::string program = "systemctl";
   std::string verbText = verb;
-  char* argv[] = {program, verbText.data(), nullptr};
+  char* argv[] = {program.data(), verbText.data(), nullptr};
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+  if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return FALSE;
+    if (errno != EINTR) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return TRUE;
   SetLastError(ERROR_ACCESS_DENIED);
