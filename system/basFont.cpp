@@ -1,8 +1,9 @@
-// PLACEHOLDER until the font call is built.
 #include "system/basFont.h"
+
+#include "platform/win32api.h"
 
 namespace zarn {
 
-int AddFontFile(const std::string&) { return 0; }
+int AddFontFile(const std::string& fontFile) { return Api().AddFontResourceA(fontFile.c_str()); }
 
 }  // namespace zarn

@@ -1,15 +1,376 @@
-// PLACEHOLDER: the host file calls are being written.
+// Host stand-ins of the file calls: copy, folder creation, opening a file for writing, and the
+// shell's open. Paths are program paths (see hostpath.h).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "handles.h"
+#include "hostpath.h"
 #include "standins.h"
 
-namespace zarn::posix {
+extern char** environ;
 
-BOOL CopyFileA(LPCSTR, LPCSTR, BOOL) { return FALSE; }
-BOOL MakeSureDirectoryPathExists(PCSTR) { return FALSE; }
-HANDLE CreateFileA(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
-  return INVALID_HANDLE_VALUE;
+namespace zarn::posix {
+namespace {
+
+// Not among the seam's shared constants: the other CreateFileA disposition, the access right
+// without which appending alone is asked for, and the shell's bad-format answer.
+constexpr DWORD kTruncateExisting = 5;
+constexpr DWORD kFileWriteData = 0x0002;
+constexpr std::intptr_t kShellBadFormat = 11;  // ERROR_BAD_FORMAT
+constexpr DWORD kErrorDiskFull = 112;
+// What Windows' ShellExecuteA answers on success; any value above 32 means success.
+constexpr std::intptr_t kShellSuccess = 42;
+
+class FileHandle : public HostHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() override { ::close(fd_); }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Closes a descriptor at the end of a scope.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+DWORD ErrorOf(int err) {
+  switch (err) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_INVALID_PARAMETER;
+  }
 }
-BOOL WriteFile(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) { return FALSE; }
-HINSTANCE ShellExecuteA(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT) { return nullptr; }
+
+std::string ParentOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool CopyContents(int from, int to) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) return false;
+  }
+}
+
+// Windows' command-line rule in its plain form: blanks part the arguments, double quotes group.
+std::vector<std::string> SplitParameters(const std::string& text) {
+  std::vector<std::string> args;
+  std::string current;
+  bool quoted = false;
+  bool any = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (any) args.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (any) args.push_back(current);
+  return args;
+}
+
+}  // namespace
+
+// Copies to a temporary file in the target's folder and renames it into place, so a reader never
+// sees half a file and a failed copy leaves an existing target as it was. The attributes the
+// listing shows (permissions) and the time of last change come along, as on Windows.
+BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
+  if (existing == nullptr || target == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string from = ToHostPath(existing);
+  const std::string to = ToHostPath(target);
+
+  ScopedFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) {
+    SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorOf(errno));
+    return FALSE;
+  }
+  struct stat sourceStat;
+  if (::fstat(source.get(), &sourceStat) != 0 || S_ISDIR(sourceStat.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+
+  struct stat targetStat;
+  if (::stat(to.c_str(), &targetStat) == 0) {
+    if (failIfExists) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return FALSE;
+    }
+    // A folder of that name, or a file we may not write, refuses the copy as on Windows.
+    if (S_ISDIR(targetStat.st_mode) || ::access(to.c_str(), W_OK) != 0) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+  }
+
+  const std::string folder = ParentOf(to);
+  if (!IsDirectory(folder)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  std::string temp = folder + "/.zarn-copy-XXXXXX";
+  ScopedFd out(::mkostemp(temp.data(), O_CLOEXEC));
+  if (out.get() < 0) {
+    SetLastError(ErrorOf(errno));
+    return FALSE;
+  }
+  const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+  const bool written = CopyContents(source.get(), out.get()) &&
+                       ::fchmod(out.get(), sourceStat.st_mode & 07777) == 0 &&
+                       ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
+  int err = errno;
+  bool placed = false;
+  if (written) {
+    if (failIfExists) {
+      // link() refuses an existing name, so a target that appeared meanwhile is not replaced.
+      placed = ::link(temp.c_str(), to.c_str()) == 0;
+      err = errno;
+      ::unlink(temp.c_str());
+    } else {
+      placed = ::rename(temp.c_str(), to.c_str()) == 0;
+      err = errno;
+    }
+  }
+  if (!placed) {
+    ::unlink(temp.c_str());
+    SetLastError(ErrorOf(err));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Creates every folder whose name is followed by a separator; the text after the last one is a
+// file name and is left alone. Existing folders stay as they are. A file where a folder should
+// be fails the call, so success always means the folders are there.
+BOOL MakeSureDirectoryPathExists(PCSTR dirPath) {
+  if (dirPath == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string path = dirPath;
+  for (std::size_t at = path.find_first_of("\\/"); at != std::string::npos;
+       at = path.find_first_of("\\/", at + 1)) {
+    if (at == 0) continue;  // the root
+    const std::string prefix = path.substr(0, at);
+    if (prefix.back() == '\\' || prefix.back() == '/') continue;  // doubled separator
+    // Looked up anew for each level, so folders found without regard to case keep their case.
+    const std::string host = ToHostPath(prefix);
+    if (::mkdir(host.c_str(), 0777) != 0) {
+      const int err = errno;
+      if (err == EEXIST && IsDirectory(host)) continue;
+      SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : ErrorOf(err));
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// POSIX has no share modes: the sharing asked for is taken as granted, and appenders meet no
+// sharing violation. Access with FILE_APPEND_DATA but without the right to write anywhere
+// opens with O_APPEND, so each write lands whole at the end of the file.
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD, HANDLE) {
+  if (name == nullptr || *name == '\0') {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool read = (access & GENERIC_READ) != 0;
+  const bool write = (access & (GENERIC_WRITE | kFileWriteData)) != 0;
+  const bool append = !write && (access & FILE_APPEND_DATA) != 0;
+  int flags = O_CLOEXEC;
+  if ((write || append) && read) {
+    flags |= O_RDWR;
+  } else if (write || append) {
+    flags |= O_WRONLY;
+  } else {
+    flags |= O_RDONLY;
+  }
+  if (append) flags |= O_APPEND;
+  switch (disposition) {
+    case CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT | O_TRUNC;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
+    case kTruncateExisting:
+      flags |= O_TRUNC;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+  }
+  const std::string host = ToHostPath(name);
+  if (IsDirectory(host)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool existed = ::access(host.c_str(), F_OK) == 0;
+  const int fd = ::open(host.c_str(), flags, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT && !IsDirectory(ParentOf(host))) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+    } else {
+      SetLastError(ErrorOf(err));
+    }
+    return INVALID_HANDLE_VALUE;
+  }
+  // Windows tells an existing file apart this way for the two "always" dispositions.
+  const bool always = disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS;
+  SetLastError(always && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return new FileHandle(fd);
+}
+
+// One write() for the whole buffer: for a file opened for appending that is what keeps
+// concurrent appenders' lines apart.
+BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED) {
+  auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
+  if (written != nullptr) *written = 0;
+  if (handle == nullptr || (data == nullptr && size > 0)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  DWORD done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(handle->fd(), bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(errno == ENOSPC ? kErrorDiskFull : ErrorOf(errno));
+      if (written != nullptr) *written = done;
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written != nullptr) *written = done;
+  return TRUE;
+}
+
+// Starts the file itself when it is an executable file, otherwise its opener (xdg-open), without
+// a shell and without waiting for it. Only the default verb ("open") exists here.
+HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                        INT) {
+  auto answer = [](std::intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
+  if (operation != nullptr && *operation != '\0' && ::strcasecmp(operation, "open") != 0) {
+    return answer(SE_ERR_NOASSOC);
+  }
+  if (file == nullptr || *file == '\0') return answer(SE_ERR_FNF);
+  const std::string host = ToHostPath(file);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    return answer(IsDirectory(ParentOf(host)) ? SE_ERR_FNF : SE_ERR_PNF);
+  }
+
+  std::vector<std::string> argText;
+  if (S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0) {
+    // A name without a folder is started from here, never looked up on PATH.
+    argText.push_back(host.find('/') == std::string::npos ? "./" + host : host);
+    if (parameters != nullptr) {
+      for (std::string& a : SplitParameters(AnsiToUtf8(parameters))) argText.push_back(a);
+    }
+  } else {
+    argText = {"xdg-open", host};
+  }
+  std::vector<char*> argv;
+  for (std::string& a : argText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (directory != nullptr && *directory != '\0') {
+    ::posix_spawn_file_actions_addchdir_np(&actions, ToHostPath(directory).c_str());
+  }
+  pid_t pid = 0;
+  // The file itself is started by its path, the opener is found through PATH.
+  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    if (argText[0] == "xdg-open") return answer(SE_ERR_NOASSOC);
+    return answer(rc == ENOEXEC ? kShellBadFormat : SE_ERR_ACCESSDENIED);
+  }
+  // Nobody waits for the started program; a detached reaper keeps it from lingering as a zombie.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return answer(kShellSuccess);
+}
 
 }  // namespace zarn::posix

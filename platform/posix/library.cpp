@@ -1,17 +1,171 @@
-// PLACEHOLDER: the host library and thread calls are being written.
+// Host stand-ins of the library and thread calls: dlopen/dlsym for the libraries, a detached
+// thread with a timed wait for the threads.
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
 #include "handles.h"
+#include "hostpath.h"
 #include "standins.h"
 
 namespace zarn::posix {
+namespace {
 
-HMODULE LoadLibraryA(LPCSTR) { return nullptr; }
-FARPROC GetProcAddress(HMODULE, LPCSTR) { return nullptr; }
-BOOL FreeLibrary(HMODULE) { return FALSE; }
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,
-                    LPDWORD) {
+constexpr DWORD kCreateSuspended = 0x00000004;
+
+class ModuleHandle : public HostHandle {
+ public:
+  explicit ModuleHandle(void* library) : library_(library) {}
+  void* library() const { return library_; }
+
+ private:
+  void* library_;
+};
+
+// What the thread and its handles share. It lives as long as either side needs it, so the
+// handle can be closed while the thread runs, and the thread can end after its handle is gone.
+struct ThreadState {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  DWORD exitCode = STILL_ACTIVE;
+  LPTHREAD_START_ROUTINE start = nullptr;
+  LPVOID parameter = nullptr;
+};
+
+// Closing it (CloseHandle deletes it) neither waits for the thread nor stops it.
+class ThreadHandle : public HostHandle {
+ public:
+  explicit ThreadHandle(std::shared_ptr<ThreadState> state) : state_(std::move(state)) {}
+  ThreadState& state() const { return *state_; }
+
+ private:
+  std::shared_ptr<ThreadState> state_;
+};
+
+void* ThreadMain(void* raw) {
+  std::unique_ptr<std::shared_ptr<ThreadState>> owned(
+      static_cast<std::shared_ptr<ThreadState>*>(raw));
+  const std::shared_ptr<ThreadState> state = *owned;
+  const DWORD code = state->start(state->parameter);
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->exitCode = code;
+    state->done = true;
+  }
+  state->ended.notify_all();
   return nullptr;
 }
-DWORD WaitForSingleObject(HANDLE, DWORD) { return WAIT_FAILED; }
-BOOL GetExitCodeThread(HANDLE, LPDWORD) { return FALSE; }
+
+std::atomic<DWORD> nextThreadId{1};
+
+}  // namespace
+
+// A name without a folder is looked up by the system's loader, as LoadLibraryA looks it up.
+HMODULE LoadLibraryA(LPCSTR file) {
+  if (file == nullptr || *file == '\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const std::string host = ToHostPath(file);
+  void* library = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    struct stat st;
+    const bool present = host.find('/') == std::string::npos || ::stat(host.c_str(), &st) == 0;
+    SetLastError(present ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return new ModuleHandle(library);
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  auto* handle = dynamic_cast<ModuleHandle*>(FromHandle(module));
+  if (handle == nullptr || name == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  void* symbol = ::dlsym(handle->library(), name);
+  if (symbol == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  auto* handle = dynamic_cast<ModuleHandle*>(FromHandle(module));
+  if (handle == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  ::dlclose(handle->library());
+  delete handle;
+  return TRUE;
+}
+
+// A detached thread: nothing ever has to join it, so a worker that never ends holds nothing up.
+// Suspended creation is not offered here.
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                    LPVOID parameter, DWORD flags, LPDWORD threadId) {
+  if (start == nullptr || (flags & kCreateSuspended) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto state = std::make_shared<ThreadState>();
+  state->start = start;
+  state->parameter = parameter;
+
+  pthread_attr_t attr;
+  ::pthread_attr_init(&attr);
+  ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  if (stackSize > 0) ::pthread_attr_setstacksize(&attr, stackSize);
+  auto* forThread = new std::shared_ptr<ThreadState>(state);
+  pthread_t thread;
+  const int rc = ::pthread_create(&thread, &attr, ThreadMain, forThread);
+  ::pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete forThread;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (threadId != nullptr) *threadId = nextThreadId++;
+  return new ThreadHandle(std::move(state));
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  auto* thread = dynamic_cast<ThreadHandle*>(FromHandle(handle));
+  if (thread == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  ThreadState& state = thread->state();
+  std::unique_lock<std::mutex> lock(state.mutex);
+  if (milliseconds == INFINITE) {
+    state.ended.wait(lock, [&state] { return state.done; });
+    return WAIT_OBJECT_0;
+  }
+  const bool done = state.ended.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                         [&state] { return state.done; });
+  return done ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
+  auto* thread = dynamic_cast<ThreadHandle*>(FromHandle(handle));
+  if (thread == nullptr || exitCode == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  ThreadState& state = thread->state();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  *exitCode = state.exitCode;
+  return TRUE;
+}
 
 }  // namespace zarn::posix

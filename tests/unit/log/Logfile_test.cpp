@@ -1,0 +1,336 @@
+// The activity and error logs byte for byte: header on creation, nine quoted fields joined by
+// ";", CR LF, the user's date and time, the names asked anew for every line, and the retries
+// while another workstation holds the file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "log/basLogfile.h"
+#include "platform/win32api.h"
+#include "support/TestSupport.h"
+
+namespace zarn {
+namespace {
+
+using test::ProgramPath;
+using test::ReadBytes;
+using test::ScopedTempDir;
+using test::WriteBytes;
+
+const std::string kLogHeader =
+    "\"DateTime\";\"ServerVersion\";\"ClientVersion\";\"Computer\";\"NetUser\";\"Action\";"
+    "\"Parameters\";\"Result\";\"Description\"\r\n";
+const std::string kErrorHeader =
+    "\"DateTime\";\"ServerVersion\";\"ClientVersion\";\"Computer\";\"NetUser\";\"Action\";"
+    "\"Parameters\";\"Result\";\"ErrorDescription\"\r\n";
+
+SYSTEMTIME At(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
+  SYSTEMTIME t = {};
+  t.wYear = static_cast<WORD>(year);
+  t.wMonth = static_cast<WORD>(month);
+  t.wDay = static_cast<WORD>(day);
+  t.wHour = static_cast<WORD>(hour);
+  t.wMinute = static_cast<WORD>(minute);
+  t.wSecond = static_cast<WORD>(second);
+  t.wMilliseconds = static_cast<WORD>(ms);
+  return t;
+}
+
+// A German user locale and the names of user and computer, through the seam: the formats are
+// asked with the arguments the log must use, or they answer nothing.
+class GermanWorkstation {
+ public:
+  GermanWorkstation(std::string user, std::string computer) : user_(user), computer_(computer) {
+    Api().GetDateFormatA = [this](LCID locale, DWORD flags, const SYSTEMTIME* t, LPCSTR format,
+                                  LPSTR buffer, int size) {
+      ++dateCalls;
+      if (locale != LOCALE_USER_DEFAULT || flags != DATE_SHORTDATE || format != nullptr) return 0;
+      return Answer(buffer, size, "%02d.%02d.%04d", t->wDay, t->wMonth, t->wYear);
+    };
+    Api().GetTimeFormatA = [this](LCID locale, DWORD flags, const SYSTEMTIME* t, LPCSTR format,
+                                  LPSTR buffer, int size) {
+      ++timeCalls;
+      if (locale != LOCALE_USER_DEFAULT || flags != 0 || format != nullptr) return 0;
+      return Answer(buffer, size, "%02d:%02d:%02d", t->wHour, t->wMinute, t->wSecond);
+    };
+    Api().GetUserNameA = [this](LPSTR buffer, LPDWORD size) {
+      ++userCalls;
+      if (user_.empty()) return FALSE;  // the name is not available
+      std::memcpy(buffer, user_.c_str(), user_.size() + 1);
+      *size = static_cast<DWORD>(user_.size() + 1);
+      return TRUE;
+    };
+    Api().GetComputerNameA = [this](LPSTR buffer, LPDWORD size) {
+      ++computerCalls;
+      if (computer_.empty()) return FALSE;
+      std::memcpy(buffer, computer_.c_str(), computer_.size() + 1);
+      *size = static_cast<DWORD>(computer_.size());
+      return TRUE;
+    };
+  }
+  void Rename(std::string user, std::string computer) {
+    user_ = user;
+    computer_ = computer;
+  }
+  int dateCalls = 0;
+  int timeCalls = 0;
+  int userCalls = 0;
+  int computerCalls = 0;
+
+ private:
+  static int Answer(LPSTR buffer, int size, const char* format, int a, int b, int c) {
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, format, a, b, c);
+    if (n + 1 > size) return 0;
+    std::memcpy(buffer, text, static_cast<std::size_t>(n) + 1);
+    return n + 1;
+  }
+  ScopedApiOverride restore_;
+  std::string user_;
+  std::string computer_;
+};
+
+// Marks the log file with the given attribute in what the lookup reports, whatever the file
+// system can hold: the host has no hidden or system attribute for a name without a leading
+// dot, and Wine keeps DOS attributes only where the file system takes extended attributes.
+void ReportLogsWithAttribute(DWORD attribute) {
+  const auto find = Api().FindFirstFileA;
+  Api().FindFirstFileA = [find, attribute](LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+    HANDLE h = find(pattern, data);
+    if (h != INVALID_HANDLE_VALUE) data->dwFileAttributes |= attribute;
+    return h;
+  };
+}
+
+TEST(WriteLog, WritesTheFileByteForByte) {
+  enum class Existing { kNone, kEmpty, kHidden, kSystem, kWithLine };
+  struct Case {
+    const char* name;
+    bool errorLog;
+    Existing existing;
+    const char* user;
+    const char* computer;
+    SYSTEMTIME time;
+    const char* description;
+    const char* action;
+    const char* result;
+    const char* parameters;
+    std::int32_t server;
+    std::int32_t client;
+    std::string expected;
+  };
+  const std::string kOldLine = "\"old\";\"line\"\r\n";
+  const Case cases[] = {
+      {"new activity log: header, then the record", false, Existing::kNone, "mueller", "PC042",
+       At(2005, 12, 24, 17, 5, 9), "Success: filecopy Tool.exe", "File Copy", "OK",
+       "c:\\programme\\tool\\tool.exe", 42, 41,
+       kLogHeader + "\"24.12.2005 17:05:09\";\"42\";\"41\";\"PC042\";\"mueller\";\"File Copy\";"
+                    "\"c:\\programme\\tool\\tool.exe\";\"OK\";\"Success: filecopy Tool.exe\"\r\n"},
+      {"new error log: its own last column", true, Existing::kNone, "mueller", "PC042",
+       At(2005, 12, 24, 17, 5, 9), "Error: filecopy Tool.exe", "File Copy", "Failed",
+       "c:\\tool.exe", 42, 41,
+       kErrorHeader + "\"24.12.2005 17:05:09\";\"42\";\"41\";\"PC042\";\"mueller\";\"File Copy\";"
+                      "\"c:\\tool.exe\";\"Failed\";\"Error: filecopy Tool.exe\"\r\n"},
+      {"existing zero-byte file: no header", false, Existing::kEmpty, "u", "C",
+       At(2006, 1, 2, 3, 4, 5), "d", "a", "r", "p", 2, 1,
+       "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"},
+      {"existing file with lines: appended after them", false, Existing::kWithLine, "u", "C",
+       At(2006, 1, 2, 3, 4, 5), "d", "a", "r", "p", 2, 1,
+       kOldLine + "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"},
+      {"hidden file is not seen: a second header", false, Existing::kHidden, "u", "C",
+       At(2006, 1, 2, 3, 4, 5), "d", "a", "r", "p", 2, 1,
+       kOldLine + kLogHeader +
+           "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"},
+      {"system file is not seen: a second header", true, Existing::kSystem, "u", "C",
+       At(2006, 1, 2, 3, 4, 5), "d", "a", "r", "p", 2, 1,
+       kOldLine + kErrorHeader +
+           "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"},
+      {"names not available: two quotes side by side", false, Existing::kEmpty, "", "",
+       At(2006, 1, 2, 3, 4, 5), "d", "a", "r", "p", 2, 1,
+       "\"02.01.2006 03:04:05\";\"2\";\"1\";\"\";\"\";\"a\";\"p\";\"r\";\"d\"\r\n"},
+      {"negative versions keep their sign", false, Existing::kEmpty, "u", "C",
+       At(2006, 1, 2, 3, 4, 5), "d", "a", "r", "p", -5, -2147483647 - 1,
+       "\"02.01.2006 03:04:05\";\"-5\";\"-2147483648\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"},
+      {"midnight: the date alone", false, Existing::kEmpty, "u", "C", At(2005, 12, 24, 0, 0, 0),
+       "d", "a", "r", "p", 0, 0,
+       "\"24.12.2005\";\"0\";\"0\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"},
+      {"midnight and some milliseconds: still the date alone", false, Existing::kEmpty, "u", "C",
+       At(2005, 12, 24, 0, 0, 0, 500), "d", "a", "r", "p", 0, 0,
+       "\"24.12.2005\";\"0\";\"0\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"},
+      {"one second past midnight: date and time", false, Existing::kEmpty, "u", "C",
+       At(2005, 12, 24, 0, 0, 1), "d", "a", "r", "p", 0, 0,
+       "\"24.12.2005 00:00:01\";\"0\";\"0\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"},
+      {"quotes and semicolons written unchanged", false, Existing::kEmpty, "u", "C",
+       At(2006, 1, 2, 3, 4, 5), "say \"hi\"; bye", "a;b", "\"", "x\";\"y", 1, 1,
+       "\"02.01.2006 03:04:05\";\"1\";\"1\";\"C\";\"u\";\"a;b\";\"x\";\"y\";\"\"\";"
+       "\"say \"hi\"; bye\"\r\n"},
+      {"empty texts give empty fields", false, Existing::kEmpty, "u", "C", At(2006, 1, 2, 3, 4, 5),
+       "", "", "", "", 1, 1,
+       "\"02.01.2006 03:04:05\";\"1\";\"1\";\"C\";\"u\";\"\";\"\";\"\";\"\"\r\n"},
+      {"ANSI bytes written as they are", false, Existing::kEmpty, "j\xF6rg", "B\xDCRO",
+       At(2006, 1, 2, 3, 4, 5),
+       "Gr\xFC\xDF"
+       "e",
+       "\x80", "r", "\xE4", 1, 1,
+       "\"02.01.2006 03:04:05\";\"1\";\"1\";\"B\xDCRO\";\"j\xF6rg\";\"\x80\";\"\xE4\";\"r\";"
+       "\"Gr\xFC\xDF"
+       "e\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    const auto file = tmp.path() / (c.errorLog ? "ErrorLog.txt" : "LogFile.txt");
+    GermanWorkstation station(c.user, c.computer);
+    switch (c.existing) {
+      case Existing::kNone:
+        break;
+      case Existing::kEmpty:
+        WriteBytes(file, "");
+        break;
+      case Existing::kWithLine:
+        WriteBytes(file, kOldLine);
+        break;
+      case Existing::kHidden:
+        WriteBytes(file, kOldLine);
+        ReportLogsWithAttribute(FILE_ATTRIBUTE_HIDDEN);
+        break;
+      case Existing::kSystem:
+        WriteBytes(file, kOldLine);
+        ReportLogsWithAttribute(FILE_ATTRIBUTE_SYSTEM);
+        break;
+    }
+    const std::string folder = ProgramPath(tmp.path());
+    if (c.errorLog) {
+      WriteErrorLog(c.description, c.action, c.result, c.time, folder, c.parameters, c.server,
+                    c.client);
+    } else {
+      WriteLog(c.description, c.action, c.result, c.time, folder, c.parameters, c.server, c.client);
+    }
+    EXPECT_EQ(ReadBytes(file), c.expected);
+    // The other log is left alone.
+    EXPECT_FALSE(test::fs::exists(tmp.path() / (c.errorLog ? "LogFile.txt" : "ErrorLog.txt")));
+  }
+}
+
+TEST(WriteLog, AsksUserAndComputerAnewForEveryLine) {
+  ScopedTempDir tmp;
+  GermanWorkstation station("erster", "PC1");
+  const SYSTEMTIME t = At(2006, 1, 2, 3, 4, 5);
+  WriteLog("d", "a", "r", t, ProgramPath(tmp.path()), "p", 2, 1);
+  station.Rename("zweiter", "PC2");
+  WriteLog("d", "a", "r", t, ProgramPath(tmp.path()), "p", 2, 1);
+
+  EXPECT_EQ(
+      ReadBytes(tmp.path() / "LogFile.txt"),
+      kLogHeader +
+          "\"02.01.2006 03:04:05\";\"2\";\"1\";\"PC1\";\"erster\";\"a\";\"p\";\"r\";\"d\"\r\n"
+          "\"02.01.2006 03:04:05\";\"2\";\"1\";\"PC2\";\"zweiter\";\"a\";\"p\";\"r\";\"d\"\r\n");
+  EXPECT_EQ(station.userCalls, 2);
+  EXPECT_EQ(station.computerCalls, 2);
+}
+
+// The folder text is used as handed in, with "\LogFile.txt" after it: no separator is added or
+// removed. A folder or a log that cannot be written loses the line quietly, and the call returns.
+TEST(WriteLog, PathIsTheFolderTextAndFailuresAreQuiet) {
+  struct Case {
+    const char* name;
+    const char* folderBelowTmp;  // what is handed in, below the temporary folder
+    const char* makeDirectory;   // a folder made first, or ""
+    const char* expectedFile;    // where the line lands, or "" for nowhere
+  };
+  const Case cases[] = {
+      {"folder with a trailing backslash gets a doubled one", "upd\\", "upd", "upd/LogFile.txt"},
+      {"folder that does not exist", "absent", "", ""},
+      {"a folder named like the log file", "upd", "upd/LogFile.txt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    GermanWorkstation station("u", "C");
+    if (*c.makeDirectory) test::fs::create_directories(tmp.path() / c.makeDirectory);
+    std::vector<std::string> paths;
+    const auto create = Api().CreateFileA;
+    Api().CreateFileA = [&paths, create](LPCSTR name, DWORD access, DWORD share,
+                                         LPSECURITY_ATTRIBUTES sa, DWORD disposition, DWORD flags,
+                                         HANDLE templ) {
+      paths.push_back(name);
+      return create(name, access, share, sa, disposition, flags, templ);
+    };
+
+    WriteLog("d", "a", "r", At(2006, 1, 2, 3, 4, 5),
+             ProgramPath(tmp.path()) + "\\" + c.folderBelowTmp, "p", 2, 1);
+
+    const std::string expectedPath =
+        ProgramPath(tmp.path()) + "\\" + c.folderBelowTmp + "\\LogFile.txt";
+    ASSERT_FALSE(paths.empty());
+    for (const std::string& p : paths) EXPECT_EQ(p, expectedPath);
+    if (*c.expectedFile) {
+      EXPECT_EQ(ReadBytes(tmp.path() / c.expectedFile),
+                kLogHeader +
+                    "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n");
+    } else {
+      EXPECT_FALSE(test::fs::exists(tmp.path() / "absent"));
+      EXPECT_FALSE(test::fs::is_regular_file(tmp.path() / "upd" / "LogFile.txt"));
+    }
+  }
+}
+
+// Another workstation that holds the file makes the open fail with a sharing violation: the
+// open is retried every 100 ms for about two seconds, then the line is dropped quietly. Other
+// failures are not retried.
+TEST(WriteLog, RetriesWhileAnotherWorkstationHoldsTheFile) {
+  struct Case {
+    const char* name;
+    int failures;  // opens that fail before the real one is made
+    DWORD error;   // the error of a failed open
+    int opens;     // attempts made in all
+    int pauses;    // pauses of 100 ms
+    bool written;
+  };
+  const Case cases[] = {
+      {"held for three attempts", 3, ERROR_SHARING_VIOLATION, 4, 3, true},
+      {"held for twenty attempts", 20, ERROR_SHARING_VIOLATION, 21, 20, true},
+      {"held for good: given up after about two seconds", 1000, ERROR_SHARING_VIOLATION, 21, 20,
+       false},
+      {"access denied is not retried", 1000, ERROR_ACCESS_DENIED, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    GermanWorkstation station("u", "C");
+    WriteBytes(tmp.path() / "LogFile.txt", "");  // no header: one open per line
+    int opens = 0;
+    std::vector<DWORD> pauses;
+    DWORD lastError = ERROR_SUCCESS;
+    const auto create = Api().CreateFileA;
+    Api().CreateFileA = [&, create](LPCSTR name, DWORD access, DWORD share,
+                                    LPSECURITY_ATTRIBUTES sa, DWORD disposition, DWORD flags,
+                                    HANDLE templ) {
+      if (opens++ < c.failures) {
+        lastError = c.error;
+        return INVALID_HANDLE_VALUE;
+      }
+      EXPECT_EQ(access, static_cast<DWORD>(FILE_APPEND_DATA));
+      EXPECT_EQ(share, static_cast<DWORD>(FILE_SHARE_READ | FILE_SHARE_WRITE));
+      EXPECT_EQ(disposition, static_cast<DWORD>(OPEN_ALWAYS));
+      return create(name, access, share, sa, disposition, flags, templ);
+    };
+    Api().GetLastError = [&lastError]() { return lastError; };
+    Api().Sleep = [&pauses](DWORD ms) { pauses.push_back(ms); };
+
+    WriteLog("d", "a", "r", At(2006, 1, 2, 3, 4, 5), ProgramPath(tmp.path()), "p", 2, 1);
+
+    EXPECT_EQ(opens, c.opens);
+    EXPECT_EQ(pauses, std::vector<DWORD>(static_cast<std::size_t>(c.pauses), 100));
+    EXPECT_EQ(ReadBytes(tmp.path() / "LogFile.txt"),
+              c.written
+                  ? "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"
+                  : "");
+  }
+}
+
+}  // namespace
+}  // namespace zarn
