@@ -1,0 +1,152 @@
+// Fuzz target of reading a whole update descriptor as a run does. The input is the Update.ini of
+// one client's update folder; a version file in a temporary Windows directory points at it. The
+// target finds the client (FindClients, which reads the [Update] keys through ReadUpdateInfo)
+// and then reads the entries of the five list sections and works out their names and targets,
+// as the action lists do, without carrying any action out. What must hold: the client is found
+// with its version file's values, every record field is within its kind's range, every read is
+// at most 299 characters and trimmed of blanks, and each kind agrees with the raw text it came
+// from.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "settings/AnsiText.h"
+#include "settings/FileFunktionen_paths.h"
+#include "settings/IniFunktionen.h"
+#include "update/basMain.h"
+
+using zarn::fuzz::Fail;
+
+namespace {
+
+// Enough entries to walk every list of a realistic descriptor; a count of two billion must not
+// turn one input into minutes.
+constexpr std::int32_t kMaxEntriesPerList = 16;
+
+std::string WindowsDir() { return zarn::fuzz::TempDir() + "/windows"; }
+std::string ServerDir() { return zarn::fuzz::TempDir() + "/server"; }
+
+bool Setup() {
+  const std::string windir = WindowsDir();
+  const std::string server = ServerDir();
+  if (::mkdir(windir.c_str(), 0755) != 0 || ::mkdir(server.c_str(), 0755) != 0) return false;
+  const std::string version =
+      "[Update]\r\nServerpath=" + server + "\r\nClientversion=7\r\nLanguage=DE\r\n";
+  if (!zarn::fuzz::WriteWholeFile(windir + "/ZarnVersionFuzz.ini",
+                                  reinterpret_cast<const std::uint8_t*>(version.data()),
+                                  version.size())) {
+    return false;
+  }
+  // The Windows directory of the host build; the placeholders read these as well.
+  return ::setenv("WINDIR", windir.c_str(), 1) == 0 && ::setenv("SYSTEMDRIVE", "C:", 1) == 0 &&
+         ::setenv("PROGRAMFILES", "C:\\Programme", 1) == 0;
+}
+
+void CheckRead(const std::string& value, const std::string& where) {
+  if (value.size() > 299) Fail("a read is longer than 299 characters", where);
+  if (!value.empty() && (value.front() == ' ' || value.back() == ' ')) {
+    Fail("a read is not trimmed of blanks", where);
+  }
+}
+
+void CheckSwitch(zarn::Boolean16 flag, const std::string& raw, const char* key) {
+  const std::string lower = zarn::lowerAnsi(raw);
+  const bool on = lower == "-1" || lower == "true" || lower == "on";
+  if (flag != (on ? zarn::kTrue16 : zarn::kFalse16)) {
+    Fail("a switch disagrees with its text", std::string(key) + "=" + raw);
+  }
+}
+
+struct ListSection {
+  const char* section;
+  std::int32_t zarn::UpdateInfo::*count;
+  bool expands;  // font entries keep only their file name
+};
+
+constexpr ListSection kLists[] = {
+    {"NewFolder", &zarn::UpdateInfo::NewFolders, true},
+    {"CopyFiles", &zarn::UpdateInfo::CopyFiles, true},
+    {"Reg", &zarn::UpdateInfo::COMRegister, true},
+    {"Font", &zarn::UpdateInfo::Fonts, false},
+    {"StartExe", &zarn::UpdateInfo::ExecuteFiles, true},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!Setup()) Fail("cannot set up the temporary Windows directory", zarn::fuzz::TempDir());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string descriptor = ServerDir() + "/Update.ini";
+  if (!zarn::fuzz::WriteWholeFile(descriptor, data, size)) Fail("cannot write", descriptor);
+
+  zarn::FindClients();
+  if (zarn::ClientCount != 1 || zarn::Clients.size() != 1 || zarn::Updates.size() != 1) {
+    Fail("the one version file is not found as one client", std::to_string(zarn::ClientCount));
+  }
+  const zarn::ClientInfo& client = zarn::Clients[0];
+  if (client.ServerPath != ServerDir() || client.ClientVersion != 7 || client.Language != "DE") {
+    Fail("the version file's values do not arrive", client.ServerPath);
+  }
+  const zarn::UpdateInfo& u = zarn::Updates[0];
+  const std::string& folder = client.ServerPath;
+  auto raw = [&](const char* key) {
+    return zarn::ReadIniString(folder + "\\Update.ini", "Update", key);
+  };
+
+  CheckRead(u.AppPath, "AppPath");
+  CheckRead(u.EndUpdateMessage, "EndUpdateMessage");
+  if (u.AppPath != raw("AppPath") || u.EndUpdateMessage != raw("EndUpdateMessage")) {
+    Fail("a text field is not the text read", u.AppPath);
+  }
+  if (u.ShutDown < 1 || u.ShutDown > 3) Fail("ShutDown out of range", std::to_string(u.ShutDown));
+  const std::string shutdown = zarn::lowerAnsi(raw("ShutDown"));
+  const std::int32_t mode = shutdown == "reboot" ? 3 : shutdown == "shutdown" ? 2 : 1;
+  if (u.ShutDown != mode) Fail("ShutDown disagrees with its text", shutdown);
+  const std::string breakRaw = raw("BreakTime");
+  std::int32_t parsed = 0;
+  const bool breakIsNumber = !breakRaw.empty() && zarn::ParseNumber(breakRaw, parsed);
+  if (breakIsNumber ? (u.BreakTime < 1 || u.BreakTime > 10000) : u.BreakTime != 0) {
+    Fail("BreakTime out of its limits", breakRaw + " -> " + std::to_string(u.BreakTime));
+  }
+  CheckSwitch(u.ShowProgressBar, raw("ShowProgressBar"), "ShowProgressBar");
+  CheckSwitch(u.WriteLogfile, raw("WriteLogfile"), "WriteLogfile");
+  CheckSwitch(u.WriteErrorLogfile, raw("WriteErrorLogfile"), "WriteErrorLogfile");
+  if (u.Index != 0) Fail("the record's index is wrong", std::to_string(u.Index));
+
+  // The pending test and the sum of the first pass, as Main makes them.
+  long long total = 0;
+  if (zarn::IsPending(0)) {
+    total = static_cast<long long>(u.COMRegister) + u.CopyFiles + u.ExecuteFiles + u.Fonts +
+            u.NewFolders;
+  }
+  if (total > 0 && total <= 0x7FFFFFFF) {
+    const std::int32_t step = zarn::ComputeStepSize(static_cast<std::int32_t>(total));
+    if (step < 1 || step > 100) Fail("progress step out of range", std::to_string(step));
+  }
+
+  // The entries of the five lists, as the action lists read and resolve them.
+  for (const ListSection& list : kLists) {
+    const std::int32_t count = u.*list.count;
+    for (std::int32_t j = 1; j <= count && j <= kMaxEntriesPerList; ++j) {
+      const std::string entry =
+          zarn::ReadIniString(folder + "\\Update.ini", list.section, std::to_string(j));
+      CheckRead(entry, list.section);
+      const std::string name = zarn::FileNameOf(entry);
+      if (name.find('\\') != std::string::npos ||
+          entry.compare(entry.size() - name.size(), name.size(), name) != 0) {
+        Fail("a file name is not the entry's last component", entry);
+      }
+      if (list.expands) {
+        const std::string target = zarn::ExpandPath(entry, u.AppPath);
+        if (zarn::lowerAnsi(target) != target) Fail("an expanded target is not lower case", target);
+      }
+    }
+  }
+  return 0;
+}
