@@ -1,14 +1,241 @@
-// PLACEHOLDER: the host profile engine is being written; until then every read is empty.
+// Host stand-ins of the profile calls: the profile engine over the file system. Every call
+// opens, reads and closes the file once; nothing is cached. A write replaces the file
+// atomically (a temporary file in the same folder, written, flushed to disk, renamed over the
+// old one), so a crash leaves either the old or the new file, never a part of one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "ProfileEngine.h"
 #include "handles.h"
+#include "hostpath.h"
 #include "standins.h"
 
 namespace zarn::posix {
+namespace {
 
-DWORD GetPrivateProfileStringA(LPCSTR, LPCSTR, LPCSTR, LPSTR ret, DWORD size, LPCSTR) {
-  if (size > 0) ret[0] = '\0';
-  return 0;
+namespace pe = profile;
+
+// Owns a file descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and tells whether the close went well (a late write error shows here).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+enum class ReadResult { kOk, kMissing, kError };
+
+ReadResult ReadWhole(const std::string& hostPath, std::string* bytes) {
+  bytes->clear();
+  Fd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kError;
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return ReadResult::kError;
+  if (S_ISDIR(st.st_mode)) return ReadResult::kMissing;  // a folder is no profile file
+  if (st.st_size > 0) bytes->reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ReadResult::kError;
+    }
+    bytes->append(chunk, static_cast<std::size_t>(n));
+  }
+  return ReadResult::kOk;
 }
 
-BOOL WritePrivateProfileStringA(LPCSTR, LPCSTR, LPCSTR, LPCSTR) { return FALSE; }
+// A bare file name means a file in the Windows directory, as on Windows.
+std::string HostFile(LPCSTR file) {
+  std::string name = file;
+  if (name.find_first_of("\\/") == std::string::npos) {
+    char dir[MAX_PATH];
+    const UINT n = GetWindowsDirectoryA(dir, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) name = std::string(dir, n) + "\\" + name;
+  }
+  return ToHostPath(name);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Puts bytes in place of the file at path: temporary file beside it, write, fsync, rename.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+  // Through a symbolic link the file it names is replaced, and the link stays.
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat old;
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  // A file Windows could not open for writing is not replaced either (root may write anyway).
+  if (existed && ::access(target.c_str(), W_OK) != 0) return false;
+
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : target.substr(0, slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // A hidden name that no pattern of the program (*.ini, *.txt) matches, should one be left.
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int rawFd = -1;
+  for (int attempt = 0; attempt < 100 && rawFd < 0; ++attempt) {
+    temp = dir + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+           ".tmp";
+    rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (rawFd < 0 && errno != EEXIST) break;
+  }
+  // No in-place fallback when the folder refuses a new file: a half-written profile is worse
+  // than a refused write.
+  if (rawFd < 0) return false;
+  Fd fd(rawFd);
+  bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  if (ok && existed) {
+    ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
+    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+      // Keeping the owner needs privileges; without them the new file is the writer's own.
+    }
+  }
+  ok = fd.Close() && ok;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder's own flush.
+  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  return true;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR ret, DWORD size,
+                               LPCSTR file) {
+  if (ret == nullptr || size == 0) return 0;
+  // The default loses its trailing blanks and a pair of quotes, as a value does.
+  std::string_view fallback = def != nullptr ? def : "";
+  while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
+  fallback = pe::Unquote(fallback);
+
+  std::string bytes;
+  if (file == nullptr || *file == '\0' || ReadWhole(HostFile(file), &bytes) != ReadResult::kOk) {
+    bytes.clear();  // missing or unreadable: read as empty, so the default applies
+  }
+  const pe::Decoded decoded = pe::DecodeFile(bytes);
+  // Names and values cross in ANSI; a UTF-16 file is held as UTF-8 text.
+  auto toText = [&decoded](const std::string& ansi) {
+    return decoded.utf16 ? AnsiToUtf8(ansi) : ansi;
+  };
+  auto toAnsi = [&decoded](const std::string& text) {
+    return decoded.utf16 ? Utf8ToAnsi(text) : text;
+  };
+  const pe::Document doc(decoded.text);
+
+  if (app == nullptr) {
+    std::vector<std::string> names = doc.SectionNames();
+    for (std::string& name : names) name = toAnsi(name);
+    return pe::CopyList(names, ret, size);
+  }
+  if (key == nullptr) {
+    std::vector<std::string> names;
+    // A missing or empty section gives the default, as a missing key does.
+    if (!doc.KeyNames(toText(app), &names) || names.empty()) {
+      return pe::CopyValue(fallback, ret, size);
+    }
+    for (std::string& name : names) name = toAnsi(name);
+    return pe::CopyList(names, ret, size);
+  }
+  std::string value;
+  if (doc.FindValue(toText(app), toText(key), &value)) {
+    return pe::CopyValue(toAnsi(std::string(pe::Unquote(value))), ret, size);
+  }
+  return pe::CopyValue(fallback, ret, size);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file) {
+  if (app == nullptr) {
+    // All three NULL asks Windows to flush its cache; there is none here, and Windows reports
+    // FALSE for it too.
+    SetLastError(key == nullptr && value == nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (file == nullptr || *file == '\0') {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // An empty section or key name makes no line that could be found again.
+  if (pe::TrimProfileBlanks(app).empty() ||
+      (key != nullptr && pe::TrimProfileBlanks(key).empty())) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string path = HostFile(file);
+  std::string bytes;
+  const ReadResult read = ReadWhole(path, &bytes);
+  if (read == ReadResult::kError) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  pe::Decoded decoded = pe::DecodeFile(bytes);
+  auto toText = [&decoded](LPCSTR ansi) {
+    return decoded.utf16 ? AnsiToUtf8(ansi) : std::string(ansi);
+  };
+  pe::Document doc(decoded.text);
+  if (key == nullptr) {
+    doc.DeleteSection(toText(app));
+  } else if (value == nullptr) {
+    doc.DeleteKey(toText(app), toText(key));
+  } else {
+    doc.SetValue(toText(app), toText(key), toText(value));
+  }
+  // Nothing changed (the same value again, or a delete of what is not there): leave the file
+  // as it is, and do not create one.
+  if (doc.Text() == decoded.text && (read == ReadResult::kOk || doc.Text().empty())) {
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  }
+  decoded.text = doc.Text();
+  if (!ReplaceFile(path, pe::EncodeFile(decoded))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
 
 }  // namespace zarn::posix

@@ -1,0 +1,304 @@
+// The profile calls GetPrivateProfileStringA and WritePrivateProfileStringA, as one table of cases
+// that both builds run through Api(): under Wine the table checks the real calls, natively our
+// engine, so the two cannot drift apart. Where Wine is known to answer differently from Windows,
+// the case names why and carries Wine's answer; the host follows Windows there.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/win32api.h"
+#include "support/TestSupport.h"
+
+namespace zarn {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+// Stands for "no such file" in the tables.
+const std::string kMissing = "<no file>";
+constexpr char kSentinel = '\xCC';
+
+// Bytes made readable for failure messages.
+std::string Shown(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 32 && c < 127 && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// One file with sections and keys in every form the format allows.
+const std::string kMixed =
+    "[Sec]\r\n"
+    "name1=val1\r\n"
+    "  Spaced  =  sp val  \r\n"
+    "q=\"val2\"\r\n"
+    "q2=\" x \"\r\n"
+    "sq='y'\r\n"
+    "half=\"abc\r\n"
+    "noeq\r\n"
+    ";comment=3\r\n"
+    "empty=\r\n"
+    "tab=\tt\t\r\n"
+    "[Sec]\r\n"
+    "dup2=second\r\n"
+    "name1=again\r\n"
+    "[ Other ]\r\n"
+    "k=v\r\n";
+
+// The layout of Wine's own conformance tests, whose Windows results are documented there.
+const std::string kLists =
+    "[section1]\r\nname1=val1\r\nname2=\"val2\"\r\nname3\r\nname4=a\r\n[section2]\r\n";
+
+struct ReadCase {
+  const char* name;
+  std::string file;  // kMissing: no file at all
+  const char* app;
+  const char* key;
+  const char* def;
+  DWORD size;
+  DWORD ret;
+  std::string out;  // the buffer's bytes up to the last NUL written; the rest keeps the sentinel
+  // Where Wine differs from Windows: why, and Wine's answer.
+  const char* wine = nullptr;
+  DWORD wineRet = 0;
+  std::string wineOut = {};
+};
+
+const std::string k350(350, 'x');
+
+const ReadCase kReadCases[] = {
+    {"plain value", kMixed, "Sec", "name1", "d", 40, 4, "val1\0"s},
+    {"section and key without regard to case", kMixed, "sec", "NAME1", "d", 40, 4, "val1\0"s},
+    {"blanks around name and value in the file", kMixed, "Sec", "spaced", "d", 40, 6, "sp val\0"s},
+    {"blanks around the caller's names", kMixed, " Sec ", "  name1 ", "d", 40, 4, "val1\0"s},
+    {"a pair of quotes is dropped", kMixed, "Sec", "q", "d", 40, 4, "val2\0"s},
+    {"blanks inside the quotes stay", kMixed, "Sec", "q2", "d", 40, 3, " x \0"s},
+    {"single quotes are dropped too", kMixed, "Sec", "sq", "d", 40, 1, "y\0"s},
+    {"a lone quote stays", kMixed, "Sec", "half", "d", 40, 4, "\"abc\0"s},
+    {"first and last quote only", "[A]\r\nk=\"a\" b\"\r\n", "A", "k", "d", 40, 4, "a\" b\0"s},
+    {"a line without = gives the default", kMixed, "Sec", "noeq", "d", 40, 1, "d\0"s},
+    // A comment line is a key that no listing shows; asked for by its full text it answers.
+    {"a comment line is found only by its full text", kMixed, "Sec", ";comment", "d", 40, 1,
+     "3\0"s},
+    {"a comment is no key of its words", kMixed, "Sec", "comment", "d", 40, 1, "d\0"s},
+    {"empty value is not the default", kMixed, "Sec", "empty", "d", 40, 0, "\0"s},
+    {"tabs around a value are dropped", kMixed, "Sec", "tab", "d", 40, 1, "t\0"s},
+    {"a tab inside quotes stays", "[A]\r\nk=\"\t\"\r\n", "A", "k", "d", 40, 1, "\t\0"s},
+    {"^Z and vertical tab count as blanks", "[A]\r\nk=\x1Ax\x0B\r\n", "A", "k", "d", 40, 1, "x\0"s},
+    {"a no-break space is no blank", "[A]\r\nk=\xA0x\xA0\r\n", "A", "k", "d", 40, 3,
+     "\xA0x\xA0\0"s},
+    {"a key of a second section of the same name is not seen", kMixed, "Sec", "dup2", "d", 40, 1,
+     "d\0"s},
+    {"the first of two equal keys wins", "[A]\r\nk=1\r\nk=2\r\n", "A", "k", "d", 40, 1, "1\0"s},
+    {"a key without = hides a later one with a value", "[A]\r\nk\r\nk=2\r\n", "A", "k", "d", 40, 1,
+     "d\0"s},
+    {"blanks inside the brackets", kMixed, "Other", "k", "d", 40, 1, "v\0"s},
+    {"text after ] is ignored, [ without ] is a key line", "[A] x\r\nk=1\r\n[B\r\nj=2\r\n", "A",
+     "j", "d", 40, 1, "2\0"s},
+    {"keys before the first section belong to none", "k0=before\r\n[A]\r\nk=1\r\n", "A", "k0", "d",
+     40, 1, "d\0"s},
+    {"the first = splits name and value", "[A]\r\n k = 1 = 2 \r\n", "A", "k", "d", 40, 5,
+     "1 = 2\0"s},
+    {"a semicolon inside a value is kept", "[A]\r\nk=1 ; x\r\n", "A", "k", "d", 40, 5, "1 ; x\0"s},
+    {"LF line ends", "[A]\nk=lf\n[B]\nx=1\n", "a", "k", "d", 40, 2, "lf\0"s},
+    {"a lone CR ends a line too", "[A]\rk=cr\r", "A", "k", "d", 40, 2, "cr\0"s},
+    {"a NUL ends a value", "[A]\r\nk=a\0b\r\nj=2\r\n"s, "A", "k", "d", 40, 1, "a\0"s},
+    {"a NUL in a value does not end the file", "[A]\r\nk=a\0b\r\nj=2\r\n"s, "A", "j", "d", 40, 1,
+     "2\0"s},
+    // Only ASCII letters are compared without regard to case; the program's names are ASCII.
+    {"accented letters of names must match exactly", "[\xC4rger]\r\nk=1\r\n", "\xE4rger", "k", "d",
+     40, 1, "d\0"s},
+    {"missing file gives the default", kMissing, "Sec", "x", "dd", 40, 2, "dd\0"s},
+    {"missing section gives the default", kMixed, "Nope", "name1", "d", 40, 1, "d\0"s},
+    {"missing key gives the default", kMixed, "Sec", "missing", "d", 40, 1, "d\0"s},
+    {"the default loses trailing blanks", kMixed, "Sec", "missing", "dflt  ", 40, 4, "dflt\0"s},
+    {"the default loses its quotes", kMixed, "Sec", "missing", "\"qd\"", 40, 2, "qd\0"s},
+    {"NULL default is the empty text", kMixed, "Sec", "missing", nullptr, 40, 0, "\0"s},
+    {"empty key name gives the default", kMixed, "Sec", "", "d", 40, 1, "d\0"s},
+    {"empty section name gives the default", kMixed, "", "name1", "d", 40, 1, "d\0"s},
+    {"UTF-16LE file with its mark", "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xE4\0\r\0\n\0"s, "A", "k", "d",
+     40, 1, "\xE4\0"s},
+    {"a UTF-8 mark is part of the first line", "\xEF\xBB\xBF[A]\r\nk=u8\r\n", "A", "k", "d", 40, 1,
+     "d\0"s, "Wine honours the UTF-8 mark, Windows does not", 2, "u8\0"s},
+    {"a UTF-16BE mark is not honoured", "\xFE\xFF\0[\0A\0]\0\r\0\n\0k\0=\0b"s, "A", "k", "d", 40, 1,
+     "d\0"s, "Wine honours the UTF-16BE mark, Windows does not", 1, "b\0"s},
+
+    // Buffer sizes around a value of four characters.
+    {"value fits exactly", kMixed, "Sec", "name1", "d", 5, 4, "val1\0"s},
+    {"value one over the buffer is cut", kMixed, "Sec", "name1", "d", 4, 3, "val\0"s},
+    {"buffer one larger than needed", kMixed, "Sec", "name1", "d", 6, 4, "val1\0"s},
+    {"buffer of one byte", kMixed, "Sec", "name1", "d", 1, 0, "\0"s},
+    {"buffer of no bytes is not touched", kMixed, "Sec", "name1", "d", 0, 0, ""},
+    {"quoted value, buffer one larger", kMixed, "Sec", "q", "d", 6, 4, "val2\0"s},
+    {"quoted value fits exactly", kMixed, "Sec", "q", "d", 5, 4, "val2\0"s,
+     "Wine cuts a quoted value that fills the buffer one character short", 3, "val\0"s},
+    {"quoted value one over the buffer", kMixed, "Sec", "q", "d", 4, 3, "val\0"s},
+    {"350 characters into 300", "[A]\r\nk=" + k350 + "\r\n", "A", "k", "d", 300, 299,
+     k350.substr(0, 299) + '\0'},
+
+    // Lists: NULL key lists the section's keys, NULL section the section names.
+    {"key names skip lines without = and comments", kMixed, "Sec", nullptr, "d", 60, 36,
+     "name1\0Spaced\0q\0q2\0sq\0half\0empty\0tab\0\0"s},
+    {"key names", kLists, "section1", nullptr, "default", 40, 18, "name1\0name2\0name4\0\0"s},
+    {"key names, buffer one over the list", kLists, "section1", nullptr, "default", 20, 18,
+     "name1\0name2\0name4\0\0"s},
+    // Windows reports a list that only just fits as cut (size - 2).
+    {"key names, buffer exactly the list", kLists, "section1", nullptr, "default", 19, 17,
+     "name1\0name2\0name4\0\0"s, "Wine ends a cut list with one NUL only", 17,
+     "name1\0name2\0name4\0"s},
+    {"key names, buffer one under the list", kLists, "section1", nullptr, "default", 18, 16,
+     "name1\0name2\0name\0\0"s, "Wine ends a cut list with one NUL only", 16,
+     "name1\0name2\0name\0"s},
+    {"key names cut inside a name", kLists, "section1", nullptr, "default", 16, 14,
+     "name1\0name2\0na\0\0"s, "Wine ends a cut list with one NUL only", 14, "name1\0name2\0na\0"s},
+    {"key names of a section without keys give the default", kLists, "section2", nullptr, "default",
+     40, 7, "default\0"s},
+    {"key names of a missing section give the default", kLists, "section9", nullptr, "default", 40,
+     7, "default\0"s},
+    {"section names", kLists, nullptr, nullptr, "default", 40, 18, "section1\0section2\0\0"s},
+    {"section names whatever the key", kLists, nullptr, "name1", "default", 40, 18,
+     "section1\0section2\0\0"s},
+    {"section names, duplicates kept, blanks dropped", kMixed, nullptr, nullptr, "d", 40, 14,
+     "Sec\0Sec\0Other\0\0"s},
+    {"section names, buffer exactly the list", kLists, nullptr, nullptr, "default", 19, 17,
+     "section1\0section2\0\0"s, "Wine ends a cut list with one NUL only", 17,
+     "section1\0section2\0"s},
+    {"section names cut inside a name", kLists, nullptr, nullptr, "default", 16, 14,
+     "section1\0secti\0\0"s, "Wine ends a cut list with one NUL only", 14, "section1\0secti\0"s},
+    {"section names of a missing file", kMissing, nullptr, nullptr, "default", 40, 0, "\0"s},
+};
+
+TEST(ProfileRead, TableOfCases) {
+  test::ScopedTempDir dir;
+  int index = 0;
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.name);
+    // A file of its own per case, so no case can see another's (or a cached) file.
+    const fs::path file = dir.path() / ("read" + std::to_string(index++) + ".ini");
+    if (c.file != kMissing) test::WriteBytes(file, c.file);
+    const bool wine = test::IsWindowsBuild() && c.wine != nullptr;
+    SCOPED_TRACE(wine ? c.wine : "as on Windows");
+    const DWORD want = wine ? c.wineRet : c.ret;
+    const std::string& out = wine ? c.wineOut : c.out;
+
+    std::string buffer(c.size + 8, kSentinel);
+    const DWORD got = Api().GetPrivateProfileStringA(c.app, c.key, c.def, &buffer[0], c.size,
+                                                     test::ProgramPath(file).c_str());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(Shown(buffer.substr(0, out.size())), Shown(out));
+    EXPECT_EQ(Shown(buffer.substr(out.size())),
+              Shown(std::string(buffer.size() - out.size(), kSentinel)))
+        << "bytes after the terminator were written";
+  }
+}
+
+// A small file that Wine's rewrite leaves byte for byte as it is.
+const std::string kClean = "[A]\r\nk=1\r\nj=2\r\n[B]\r\nx=3\r\n";
+
+struct WriteCase {
+  const char* name;
+  std::string before;  // kMissing: no file
+  const char* app;
+  const char* key;
+  const char* value;
+  BOOL ret;
+  std::string after;  // kMissing: still no file
+  // A read of key in section app afterwards, "~" standing for the default.
+  const char* readApp;
+  const char* readKey;
+  const char* readValue;
+  // Where Wine differs from Windows: why, and the file Wine leaves.
+  const char* wine = nullptr;
+  std::string wineAfter = {};
+};
+
+const WriteCase kWriteCases[] = {
+    {"creates a missing file", kMissing, "Sec", "key", "v", TRUE, "[Sec]\r\nkey=v\r\n", "sec",
+     "KEY", "v"},
+    {"replaces a value, the name spelt as in the file", kClean, "a", "K", "new", TRUE,
+     "[A]\r\nk=new\r\nj=2\r\n[B]\r\nx=3\r\n", "A", "k", "new"},
+    {"adds a key after the section's last key", kClean, "A", "n", "4", TRUE,
+     "[A]\r\nk=1\r\nj=2\r\nn=4\r\n[B]\r\nx=3\r\n", "A", "n", "4"},
+    {"adds a section at the end", kClean, "New", "k", "n", TRUE, kClean + "[New]\r\nk=n\r\n", "New",
+     "k", "n"},
+    {"empty value", kClean, "B", "x", "", TRUE, "[A]\r\nk=1\r\nj=2\r\n[B]\r\nx=\r\n", "B", "x", ""},
+    {"NULL value deletes the key", kClean, "A", "k", nullptr, TRUE, "[A]\r\nj=2\r\n[B]\r\nx=3\r\n",
+     "A", "k", "~"},
+    {"NULL key deletes the section", kClean, "A", nullptr, nullptr, TRUE, "[B]\r\nx=3\r\n", "A",
+     "j", "~"},
+    {"NULL key deletes the section whatever the value", kClean, "B", nullptr, "x", TRUE,
+     "[A]\r\nk=1\r\nj=2\r\n", "B", "x", "~"},
+    {"deleting a missing key changes nothing", kClean, "A", "nope", nullptr, TRUE, kClean, "A", "k",
+     "1"},
+    {"NULL section is refused", kClean, nullptr, "k", "v", FALSE, kClean, "A", "k", "1"},
+    {"a last line without line end", "[A]\r\nk=1", "A", "j", "2", TRUE, "[A]\r\nk=1\r\nj=2\r\n",
+     "A", "j", "2"},
+    {"leading blanks of the value are dropped, trailing ones kept", "[A]\r\nk=1\r\n", "A", "k",
+     "  lead trail  ", TRUE, "[A]\r\nk=lead trail  \r\n", "A", "k", "lead trail"},
+    {"quotes are written as given", "[A]\r\nk=1\r\n", "A", "k", "\"q\"", TRUE, "[A]\r\nk=\"q\"\r\n",
+     "A", "k", "q"},
+    {"a key only in a second section of the name goes into the first",
+     "[A]\r\nk=1\r\n[A]\r\nd=2\r\n", "A", "d", "3", TRUE, "[A]\r\nk=1\r\nd=3\r\n[A]\r\nd=2\r\n",
+     "A", "d", "3"},
+    {"comments, blank lines and blanks elsewhere stay",
+     "; Kommentar\r\n\r\n[A]\r\n  k  =  1  \r\n\r\n[B]\r\n j = 2 \r\n", "A", "k", "2", TRUE,
+     "; Kommentar\r\n\r\n[A]\r\nk=2\r\n\r\n[B]\r\n j = 2 \r\n", "B", "j", "2",
+     "Wine rewrites the whole file (Windows edits in place)",
+     "; Kommentar\r\n[A]\r\nk=2\r\n[B]\r\nj=2\r\n"},
+    {"a new key goes before the blank line that parts the sections; LF stays LF",
+     "[A]\nk=1\n\n[B]\nj=2\n", "A", "n", "v", TRUE, "[A]\nk=1\nn=v\n\n[B]\nj=2\n", "A", "n", "v",
+     "Wine rewrites the whole file with CR LF (Windows edits in place)",
+     "[A]\r\nk=1\r\nn=v\r\n[B]\r\nj=2\r\n"},
+    {"a UTF-16LE file stays UTF-16LE", "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xE4\0\r\0\n\0"s, "A", "k",
+     "\xF6", TRUE, "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xF6\0\r\0\n\0"s, "A", "k", "\xF6"},
+    {"after a UTF-8 mark the first line is no section", "\xEF\xBB\xBF[A]\r\nk=u8\r\n", "A", "k",
+     "x", TRUE, "\xEF\xBB\xBF[A]\r\nk=u8\r\n[A]\r\nk=x\r\n", "A", "k", "x",
+     "Wine honours the UTF-8 mark, Windows does not", "\xEF\xBB\xBF[A]\r\nk=x\r\n"},
+};
+
+TEST(ProfileWrite, TableOfCases) {
+  test::ScopedTempDir dir;
+  int index = 0;
+  for (const WriteCase& c : kWriteCases) {
+    SCOPED_TRACE(c.name);
+    // A folder per case, so that a temporary file left behind would show.
+    const fs::path folder = dir.path() / ("write" + std::to_string(index++));
+    fs::create_directories(folder);
+    const fs::path file = folder / "Profile.ini";
+    if (c.before != kMissing) test::WriteBytes(file, c.before);
+    const bool wine = test::IsWindowsBuild() && c.wine != nullptr;
+    SCOPED_TRACE(wine ? c.wine : "as on Windows");
+    const std::string& after = wine ? c.wineAfter : c.after;
+    const std::string path = test::ProgramPath(file);
+
+    EXPECT_EQ(Api().WritePrivateProfileStringA(c.app, c.key, c.value, path.c_str()), c.ret);
+    if (after == kMissing) {
+      EXPECT_FALSE(fs::exists(file));
+    } else {
+      EXPECT_EQ(Shown(test::ReadBytes(file)), Shown(after));
+    }
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries, after == kMissing ? 0u : 1u) << "only the profile file is in its folder";
+
+    char value[64];
+    Api().GetPrivateProfileStringA(c.readApp, c.readKey, "~", value, sizeof value, path.c_str());
+    EXPECT_STREQ(value, c.readValue);
+  }
+}
+
+}  // namespace
+}  // namespace zarn
