@@ -1,0 +1,75 @@
+// How a program path reaches the file system: components found without regard to case (an exact
+// match first), and names in the ANSI code page. Seen through the calls both builds share.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/win32api.h"
+#include "settings/IniFunktionen.h"
+#include "support/TestSupport.h"
+
+namespace zarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HostPath, FindsExistingComponentsWithoutRegardToCase) {
+  test::ScopedTempDir dir;
+  test::WriteBytes(dir.path() / "Daten" / "Unter" / "Liste.ini", "[A]\r\nk=found\r\n");
+  const std::string base = test::ProgramPath(dir.path());
+  struct Case {
+    std::string path;
+    const char* want;
+  };
+  const Case cases[] = {
+      {base + "\\Daten\\Unter\\Liste.ini", "found"}, {base + "\\DATEN\\unter\\LISTE.INI", "found"},
+      {base + "\\daten\\UNTER\\liste.ini", "found"}, {base + "\\Daten\\Unter\\Liste.ini.bak", ""},
+      {base + "\\Daten\\Other\\Liste.ini", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ReadIniString(c.path, "A", "k"), c.want);
+  }
+}
+
+TEST(HostPath, TakesTheExactSpellingFirst) {
+  test::ScopedTempDir dir;
+  test::WriteBytes(dir.path() / "Mixed.ini", "[A]\r\nk=mixed\r\n");
+  test::WriteBytes(dir.path() / "MIXED.ini", "[A]\r\nk=upper\r\n");
+  const std::string mixed = ReadIniString(test::ProgramPath(dir.path() / "Mixed.ini"), "A", "k");
+  const std::string upper = ReadIniString(test::ProgramPath(dir.path() / "MIXED.ini"), "A", "k");
+  if (test::IsWindowsBuild()) {
+    // Windows cannot hold two names that differ only in case; Wine, which can meet them on a
+    // Unix folder, takes one file for both spellings.
+    EXPECT_EQ(mixed, upper);
+  } else {
+    EXPECT_EQ(mixed, "mixed");
+    EXPECT_EQ(upper, "upper");
+  }
+}
+
+TEST(HostPath, CodePageNamesRoundTrip) {
+  test::ScopedTempDir dir;
+  const std::string base = test::ProgramPath(dir.path());
+  // "Müller.ini" in Windows-1252.
+  WriteIniString(base + "\\M\xFCller.ini", "A", "k", "1");
+  EXPECT_EQ(ReadIniString(base + "\\M\xDCLLER.INI", "A", "k"), "1");
+
+  WIN32_FIND_DATAA found;
+  std::memset(&found, 0, sizeof found);
+  const HANDLE find = Api().FindFirstFileA((base + "\\m*ller.ini").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(found.cFileName, "M\xFCller.ini");
+  Api().FindClose(find);
+
+  // Where the file system has bytes of its own, the host stores the name as UTF-8 (Wine does so
+  // too, but the Windows build sees only the Windows name checked above).
+  if (!test::IsWindowsBuild()) {
+    EXPECT_TRUE(fs::exists(dir.path() / "M\xC3\xBCller.ini"));
+  }
+}
+
+}  // namespace
+}  // namespace zarn
