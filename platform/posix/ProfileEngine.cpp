@@ -294,7 +294,8 @@ void Document::SetValue(std::string_view section, std::string_view key, std::str
   // A new key goes after the section's last line that is not blank, so the blank lines that
   // part it from the next section stay where they are.
   std::size_t last = s;
-  for (std::size_t i = s + 1; i < SectionEnd(s); ++i) {
+  const std::size_t end = SectionEnd(s);
+  for (std::size_t i = s + 1; i < end; ++i) {
     if (lines_[i].kind != Line::kBlank) last = i;
   }
   const Line& after = lines_[last];
