@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, apart from the normal build) and prints each figure as a ratio
+# to its baseline measured in the same run:
+#   - profile reads against open-read-close of the same file,
+#   - the run with nothing to do (1000 clients) against 16 000 open-read-close cycles, and its
+#     peak memory,
+#   - CopyFileA of a 1 GiB file against cp,
+#   - the Windows executable's size and its start under Wine against a do-nothing executable.
+# Settings: ZARN_BENCH_BUILD_DIR (build/bench), ZARN_BENCH_COPY_MIB (1024), ZARN_BENCH_ROUNDS,
+# ZARN_WINEPREFIX (the Wine prefix, as for the tests), ZARN_BENCH_SKIP="copy wine" to leave
+# parts out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+out="${ZARN_BENCH_BUILD_DIR:-$root/build/bench}"
+copy_mib="${ZARN_BENCH_COPY_MIB:-1024}"
+rounds="${ZARN_BENCH_ROUNDS:-9}"
+skip=" ${ZARN_BENCH_SKIP:-} "
+jobs="${ZARN_JOBS:-2}"
+
+echo "== build (Release) in $out" >&2
+cmake -S bench -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$out/native" -j "$jobs" >&2
+if [[ "$skip" != *" wine "* ]]; then
+  cmake -S bench -B "$out/win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+  cmake --build "$out/win32" -j "$jobs" --target zarnupdate nothing imports_only >&2
+fi
+
+echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -r)"
+echo
+echo "-- profile reads"
+"$out/native/profile_bench" "$rounds"
+echo
+echo "-- the run with nothing to do"
+"$out/native/noop_bench" "$out/native/bin/zarnupdate" "$rounds" 1000
+if [[ "$skip" != *" copy "* ]]; then
+  echo
+  echo "-- copying"
+  "$out/native/copy_bench" "$copy_mib" 5
+fi
+if [[ "$skip" != *" wine "* ]]; then
+  echo
+  echo "-- the Windows executable"
+  exe="$out/win32/bin/ZarnUpdate.exe"
+  nothing="$out/win32/nothing.exe"
+  imports="$out/win32/imports_only.exe"
+  strip_dir="$(mktemp -d)"
+  trap 'rm -rf "$strip_dir"' EXIT
+  for f in "$exe" "$nothing"; do
+    cp "$f" "$strip_dir/$(basename "$f")"
+    i686-w64-mingw32-strip "$strip_dir/$(basename "$f")"
+  done
+  size="$(stat -c %s "$exe")"
+  base="$(stat -c %s "$nothing")"
+  ssize="$(stat -c %s "$strip_dir/$(basename "$exe")")"
+  sbase="$(stat -c %s "$strip_dir/$(basename "$nothing")")"
+  awk -v a="$size" -v b="$base" -v c="$ssize" -v d="$sbase" 'BEGIN {
+    printf "%-34s %12d B   baseline %12d B   ratio %6.1f  (as built)\n", "ZarnUpdate.exe size", a, b, a / b
+    printf "%-34s %12d B   baseline %12d B   ratio %6.1f\n", "ZarnUpdate.exe size, stripped", c, d, c / d }'
+
+  export WINEPREFIX="${ZARN_WINEPREFIX:-$HOME/.cache/zarnupdate/wine32}"
+  export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  scripts/wineprefix.sh >/dev/null
+  # A resident server (it ends itself 30 s after the last program) so every start is alike.
+  wineserver -p30 >/dev/null 2>&1 || true
+  if compgen -G "$WINEPREFIX/drive_c/windows/[Zz]arn[Vv]ersion*.ini" >/dev/null; then
+    echo "bench: $WINEPREFIX has version files in C:\\windows; the run would not be a no-op" >&2
+    exit 1
+  fi
+  "$out/native/compare_commands" "no-op run under Wine" "$rounds" wine "$exe" -- wine "$nothing"
+  "$out/native/compare_commands" "no-op run vs same imports" "$rounds" wine "$exe" -- \
+    wine "$imports"
+fi
