@@ -128,6 +128,10 @@ const ReadCase kReadCases[] = {
     {"empty section name gives the default", kMixed, "", "name1", "d", 40, 1, "d\0"s},
     {"UTF-16LE file with its mark", "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xE4\0\r\0\n\0"s, "A", "k", "d",
      40, 1, "\xE4\0"s},
+    // Characters the code page lacks become "?"; the Euro sign has a place in it. (Windows and
+    // Wine map some letters to a near one, such as a macron a to "a"; the host does not.)
+    {"UTF-16LE characters outside the code page",
+     "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xAC\x20\x3B\x04\r\0\n\0"s, "A", "k", "d", 40, 2, "\x80?\0"s},
     {"a UTF-8 mark is part of the first line", "\xEF\xBB\xBF[A]\r\nk=u8\r\n", "A", "k", "d", 40, 1,
      "d\0"s, "Wine honours the UTF-8 mark, Windows does not", 2, "u8\0"s},
     {"a UTF-16BE mark is not honoured", "\xFE\xFF\0[\0A\0]\0\r\0\n\0k\0=\0b"s, "A", "k", "d", 40, 1,
@@ -261,6 +265,11 @@ const WriteCase kWriteCases[] = {
      "[A]\r\nk=1\r\nn=v\r\n[B]\r\nj=2\r\n"},
     {"a UTF-16LE file stays UTF-16LE", "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xE4\0\r\0\n\0"s, "A", "k",
      "\xF6", TRUE, "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xF6\0\r\0\n\0"s, "A", "k", "\xF6"},
+    {"a UTF-16LE file keeps characters the code page lacks",
+     "\xFF\xFE[\0A\0]\0\r\0\n\0x\0=\0\x01\x01\r\0\n\0"s, "A", "k", "1", TRUE,
+     "\xFF\xFE[\0A\0]\0\r\0\n\0x\0=\0\x01\x01\r\0\n\0k\0=\0"
+     "1\0\r\0\n\0"s,
+     "A", "k", "1"},
     {"after a UTF-8 mark the first line is no section", "\xEF\xBB\xBF[A]\r\nk=u8\r\n", "A", "k",
      "x", TRUE, "\xEF\xBB\xBF[A]\r\nk=u8\r\n[A]\r\nk=x\r\n", "A", "k", "x",
      "Wine honours the UTF-8 mark, Windows does not", "\xEF\xBB\xBF[A]\r\nk=x\r\n"},
