@@ -69,7 +69,8 @@ void ProgramRun::WriteVersionFile(const std::string& name, const std::string& se
                                   version + "\r\nLanguage=" + language + "\r\n");
 }
 
-bool ProgramRun::Run(int timeoutMs, const std::map<std::string, std::string>& env) {
+std::map<std::string, std::string> ProgramRun::Environment(
+    const std::map<std::string, std::string>& env) const {
   std::map<std::string, std::string> full = env;
   if (!IsWindowsBuild()) {
     full["WINDIR"] = windows_.string();
@@ -77,11 +78,16 @@ bool ProgramRun::Run(int timeoutMs, const std::map<std::string, std::string>& en
     full["PATH"] = stubDir_.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
     if (full.find("DISPLAY") == full.end()) full["DISPLAY"] = "";
   }
-  return RunProgram(ProgramExe(), {}, full, timeoutMs, tools_.path() / "program-output.txt")
-      .finished;
+  return full;
 }
 
-std::string ProgramRun::Output() const { return ReadBytes(tools_.path() / "program-output.txt"); }
+fs::path ProgramRun::OutputFile() const { return tools_.path() / "program-output.txt"; }
+
+bool ProgramRun::Run(int timeoutMs, const std::map<std::string, std::string>& env) {
+  return RunProgram(ProgramExe(), {}, Environment(env), timeoutMs, OutputFile()).finished;
+}
+
+std::string ProgramRun::Output() const { return ReadBytes(OutputFile()); }
 
 std::vector<std::string> ProgramRun::SystemctlCalls() const {
   std::vector<std::string> calls;

@@ -32,6 +32,14 @@ class ProgramRun {
   bool Run(int timeoutMs = 60000, const std::map<std::string, std::string>& env = {});
   std::string Output() const;
 
+  // The environment entries that Run adds for the program (the Windows directory and the
+  // recording systemctl on the host), with env's entries added, for tests that start the
+  // program in a way of their own.
+  std::map<std::string, std::string> Environment(
+      const std::map<std::string, std::string>& env = {}) const;
+  // Where Run keeps the program's standard output and error.
+  fs::path OutputFile() const;
+
   // What the recording systemctl received, one line per call ("reboot", "poweroff").
   std::vector<std::string> SystemctlCalls() const;
 
