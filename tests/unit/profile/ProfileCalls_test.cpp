@@ -145,7 +145,9 @@ const ReadCase kReadCases[] = {
     {"buffer of no bytes is not touched", kMixed, "Sec", "name1", "d", 0, 0, ""},
     {"quoted value, buffer one larger", kMixed, "Sec", "q", "d", 6, 4, "val2\0"s},
     {"quoted value fits exactly", kMixed, "Sec", "q", "d", 5, 4, "val2\0"s,
-     "Wine cuts a quoted value that fills the buffer one character short", 3, "val\0"s},
+     "Wine cuts a quoted value that fills the buffer one character short; the host keeps the "
+     "size - 1 characters the buffer has room for",
+     3, "val\0"s},
     {"quoted value one over the buffer", kMixed, "Sec", "q", "d", 4, 3, "val\0"s},
     {"350 characters into 300", "[A]\r\nk=" + k350 + "\r\n", "A", "k", "d", 300, 299,
      k350.substr(0, 299) + '\0'},
@@ -156,7 +158,8 @@ const ReadCase kReadCases[] = {
     {"key names", kLists, "section1", nullptr, "default", 40, 18, "name1\0name2\0name4\0\0"s},
     {"key names, buffer one over the list", kLists, "section1", nullptr, "default", 20, 18,
      "name1\0name2\0name4\0\0"s},
-    // Windows reports a list that only just fits as cut (size - 2).
+    // Windows reports a list that only just fits as cut (size - 2), as Wine's conformance tests
+    // record for the section names.
     {"key names, buffer exactly the list", kLists, "section1", nullptr, "default", 19, 17,
      "name1\0name2\0name4\0\0"s, "Wine ends a cut list with one NUL only", 17,
      "name1\0name2\0name4\0"s},
@@ -307,6 +310,21 @@ TEST(ProfileWrite, TableOfCases) {
     Api().GetPrivateProfileStringA(c.readApp, c.readKey, "~", value, sizeof value, path.c_str());
     EXPECT_STREQ(value, c.readValue);
   }
+}
+
+// A long value written and read back through the 300-byte buffer of the program. Wine crashes on
+// a string argument of 32767 to 65535 bytes, so the value stays just below that.
+TEST(ProfileWrite, LongValueReadsBackCut) {
+  test::ScopedTempDir dir;
+  const std::string path = test::ProgramPath(dir.path() / "Long.ini");
+  std::string value(32766, 'v');
+  value[298] = 'x';
+  value[299] = 'y';
+  ASSERT_TRUE(Api().WritePrivateProfileStringA("A", "k", value.c_str(), path.c_str()));
+  std::string buffer(308, kSentinel);
+  EXPECT_EQ(Api().GetPrivateProfileStringA("A", "k", "", &buffer[0], 300, path.c_str()), 299u);
+  EXPECT_EQ(buffer.substr(0, 300), value.substr(0, 299) + '\0');
+  EXPECT_EQ(buffer.substr(300), std::string(8, kSentinel));
 }
 
 }  // namespace
