@@ -286,8 +286,11 @@ void Document::SetValue(std::string_view section, std::string_view key, std::str
   }
   const std::size_t k = FindKey(s, key);
   if (k != npos) {
-    // The line becomes name=value, the name spelt as the file has it; its line end stays.
     const Line& line = lines_[k];
+    const std::string_view old =
+        std::string_view(text_).substr(line.valueBegin, line.valueEnd - line.valueBegin);
+    if (line.hasValue && old == value) return;  // the same value: the line stays as written
+    // The line becomes name=value, the name spelt as the file has it; its line end stays.
     Replace(line.begin, line.contentEnd, std::string(Name(line)) + "=" + std::string(value));
     return;
   }

@@ -4,6 +4,7 @@
 // the case names why and carries Wine's answer; the host follows Windows there.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -325,6 +326,18 @@ TEST(ProfileWrite, LongValueReadsBackCut) {
   EXPECT_EQ(Api().GetPrivateProfileStringA("A", "k", "", &buffer[0], 300, path.c_str()), 299u);
   EXPECT_EQ(buffer.substr(0, 300), value.substr(0, 299) + '\0');
   EXPECT_EQ(buffer.substr(300), std::string(8, kSentinel));
+}
+
+// Writing the value a key already has leaves the file alone: not even its time changes.
+TEST(ProfileWrite, SameValueAgainLeavesTheFileUntouched) {
+  test::ScopedTempDir dir;
+  const fs::path file = dir.path() / "Same.ini";
+  test::WriteBytes(file, "[A]\r\n  k = 1 \r\n");
+  const auto old = fs::last_write_time(file) - std::chrono::hours(24);
+  fs::last_write_time(file, old);
+  EXPECT_TRUE(Api().WritePrivateProfileStringA("a", "K", "1", test::ProgramPath(file).c_str()));
+  EXPECT_EQ(test::ReadBytes(file), "[A]\r\n  k = 1 \r\n");
+  EXPECT_EQ(fs::last_write_time(file), old);
 }
 
 }  // namespace

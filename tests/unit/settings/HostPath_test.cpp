@@ -32,6 +32,16 @@ TEST(HostPath, FindsExistingComponentsWithoutRegardToCase) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(ReadIniString(c.path, "A", "k"), c.want);
   }
+
+  // A write through another spelling changes the existing file and makes no second one.
+  WriteIniString(base + "\\DATEN\\UNTER\\liste.INI", "A", "k", "changed");
+  EXPECT_EQ(test::ReadBytes(dir.path() / "Daten" / "Unter" / "Liste.ini"), "[A]\r\nk=changed\r\n");
+  std::size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "Daten" / "Unter")) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
 }
 
 TEST(HostPath, TakesTheExactSpellingFirst) {
