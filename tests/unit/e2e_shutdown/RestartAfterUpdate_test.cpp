@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ProgramRun.h"
@@ -28,6 +30,52 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    lines.push_back(text.substr(begin, end - begin));
+  }
+  return lines;
+}
+
+// Windows build: a windowed helper that notes when the notice window comes and goes and the
+// end-of-session messages that ExitWindowsEx makes Wine send to the prefix's windows. It runs
+// beside the program and is joined on every way out of the test.
+class Canary {
+ public:
+  explicit Canary(const fs::path& log) : log_(log) {
+    thread_ = std::thread([this] {
+      RunProgram(ProgramExe().parent_path() / "shutdown_canary.exe",
+                 {log_.string(), "frmReboot", "45"}, {}, 60000);
+    });
+  }
+  ~Canary() { Join(); }
+  Canary(const Canary&) = delete;
+  Canary& operator=(const Canary&) = delete;
+
+  bool WaitReady() const {
+    for (int i = 0; i < 1500; ++i) {
+      if (fs::exists(log_) && Contains(ReadBytes(log_), "ready")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Waits for the helper to end (the end of the session ends it) and gives its notes.
+  std::vector<std::string> Notes() {
+    Join();
+    return Lines(ReadBytes(log_));
+  }
+
+ private:
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  fs::path log_;
+  std::thread thread_;
+};
 
 TEST(RestartAfterUpdate, FirstClientRestartsAfterTheNoticeAndTheSecondWaits) {
   ProgramRun run;
@@ -56,6 +104,12 @@ TEST(RestartAfterUpdate, FirstClientRestartsAfterTheNoticeAndTheSecondWaits) {
   const std::string secondVersionBefore = ReadBytes(run.windowsDir() / secondFile);
   const auto secondFolderBefore = Snapshot(secondFolder);
 
+  std::unique_ptr<Canary> canary;
+  if (IsWindowsBuild()) {
+    canary = std::make_unique<Canary>(run.scratch() / "canary.log");
+    ASSERT_TRUE(canary->WaitReady());
+  }
+
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(run.Run(60000));
   const auto took = std::chrono::steady_clock::now() - start;
@@ -69,7 +123,11 @@ TEST(RestartAfterUpdate, FirstClientRestartsAfterTheNoticeAndTheSecondWaits) {
   EXPECT_EQ(Snapshot(secondFolder), secondFolderBefore);
   EXPECT_FALSE(fs::exists(run.scratch() / "second-app"));
 
-  if (!IsWindowsBuild()) {
+  if (IsWindowsBuild()) {
+    // The notice came and went, and only then did the session end: the restart request.
+    EXPECT_EQ(canary->Notes(), (std::vector<std::string>{"ready", "shown", "gone",
+                                                         "query end session", "end session"}));
+  } else {
     // Without a display the notice goes to standard error, in UTF-8.
     const std::string output = run.Output();
     EXPECT_TRUE(Contains(output,
