@@ -37,11 +37,15 @@ for target in "${targets[@]}"; do
   work="$build/run/$target"
   artifacts="$build/artifacts/$target"
   tmp="${shm:-$work}/tmp-$target"
+  # A descriptor is read some hundred times per input, so its inputs stay short (a line still
+  # runs well past the 299 characters a read keeps); profile files may be longer.
+  max_len=16384
+  [ "$target" = descriptor_fuzzer ] && max_len=4096
   mkdir -p "$work/corpus" "$tmp" "$artifacts"
   (
     cd "$work"
     TMPDIR="$tmp" "$build/$target" \
-      -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=16384 \
+      -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" \
       -print_final_stats=1 -artifact_prefix="$artifacts/" \
       "$work/corpus" "$root/tests/fuzz/corpus/$target" >"$work/log.txt" 2>&1
     rc=$?

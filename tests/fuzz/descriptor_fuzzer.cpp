@@ -24,7 +24,7 @@ namespace {
 
 // Enough entries to walk every list of a realistic descriptor; a count of two billion must not
 // turn one input into minutes.
-constexpr std::int32_t kMaxEntriesPerList = 16;
+constexpr std::int32_t kMaxEntriesPerList = 8;
 
 std::string WindowsDir() { return zarn::fuzz::TempDir() + "/windows"; }
 std::string ServerDir() { return zarn::fuzz::TempDir() + "/server"; }
