@@ -12,6 +12,7 @@
 #include "platform/win32api.h"
 #include "system/basShutdown.h"
 #include "system/basWinVersion.h"
+#include "system/clsShutdown.h"
 
 namespace zarn {
 namespace {
@@ -414,6 +415,51 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
     EXPECT_EQ(fake.openTokens, 0) << "every opened token is closed";
     EXPECT_EQ(IsReboot, c.reboot);
     ForgetWindowsFamilyForTests();
+  }
+}
+
+TEST(clsShutdown, ReportsWhetherTheSystemAcceptedTheRequest) {
+  struct Case {
+    const char* name;
+    bool nt;  // ShutDownNTbasedWindows, else ShutDownDOSbasedWindows
+    std::uint32_t mode;
+    bool openFails, disableFails, exitRefused;
+    bool result;
+    Calls expected;
+  };
+  const Case cases[] = {
+      {"plain request accepted", false, 6, false, false, false, true, Exit(6)},
+      {"plain request refused", false, 5, false, false, true, false, Seq({Exit(5), {kRefusedBox}})},
+      {"framed restart accepted", true, 18, false, false, false, true,
+       Seq({kEnable, Exit(18), kDisable})},
+      {"framed power-off needs the privilege too", true, 8, false, false, false, true,
+       Seq({kEnable, Exit(8), kDisable})},
+      {"framed request refused", true, 17, false, false, true, false,
+       Seq({kEnable, Exit(17), {kRefusedBox}, kDisable})},
+      {"privilege not enabled: nothing requested", true, 17, true, false, false, false,
+       Seq({kOpenToken, {kNoTokenBox, kNotEnabledBox}})},
+      {"failed disable leaves the accepted request accepted", true, 18, false, true, false, true,
+       Seq({kEnable,
+            Exit(18),
+            kOpenToken,
+            {"LookupPrivilegeValueA", "AdjustTokenPrivileges attributes=0", kNotAdjustedBox,
+             "CloseHandle"}})},
+      {"log-off with force needs no privilege", true, 4, false, false, false, true, Exit(4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedApiOverride restore;
+    FakeSystem fake;
+    fake.openFails = c.openFails;
+    fake.disableFails = c.disableFails;
+    fake.exitRefused = c.exitRefused;
+    fake.Install();
+    clsShutdown shutdown;
+    const bool result =
+        c.nt ? shutdown.ShutDownNTbasedWindows(c.mode) : shutdown.ShutDownDOSbasedWindows(c.mode);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(fake.calls, c.expected);
+    EXPECT_EQ(fake.openTokens, 0);
   }
 }
 
