@@ -2,7 +2,9 @@
 // is afterwards the old one or the new one, never cut short, empty or mixed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <random>
 
 #include "FaultHelpers.h"
@@ -23,7 +25,7 @@ TEST(Faults, KillAtAnyMomentLeavesTheOldOrTheNewVersionFile) {
   // A big version file makes the write take long enough to be hit in the middle: a few
   // megabytes of further sections around the [Update] section.
   std::string padding;
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 8000; ++i) {
     padding += "Key" + std::to_string(i) + "=" + std::string(60, 'v') + "\r\n";
   }
   const std::string oldText = "[Before]\r\n" + padding +
@@ -42,31 +44,52 @@ TEST(Faults, KillAtAnyMomentLeavesTheOldOrTheNewVersionFile) {
   const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   ASSERT_EQ(ReadBytes(versionFile), newText);
 
-  // Kills spread over the whole run and a little beyond, each at a slightly random moment; the
-  // number of runs keeps the test to a few seconds.
-  const int kills = static_cast<int>(
-      std::min<long long>(60, std::max<long long>(10, 4000000 / (whole.count() + 1))));
+  // The kills close in on the moment the old file turns into the new one, which is the
+  // write-back: each one falls at a random moment between the latest kill that still found the
+  // old file and the earliest that found the new one. A time budget keeps it to a few seconds.
   std::mt19937 random(20051224);
-  std::uniform_real_distribution<double> jitter(0.0, 1.0);
+  std::uniform_real_distribution<double> between(0.0, 1.0);
+  double lo = 0.0;
+  double hi = 2.0 * static_cast<double>(whole.count());
   int sawOld = 0;
   int sawNew = 0;
-  for (int k = 0; k < kills; ++k) {
+  const auto budgetEnd = Clock::now() + std::chrono::seconds(4);
+  for (int k = 0; k < 80 && (k < 12 || Clock::now() < budgetEnd); ++k) {
     WriteBytes(versionFile, oldText);
-    const double at = (k + jitter(random)) / kills * 1.2;
-    const auto delay = std::chrono::microseconds(static_cast<long long>(at * whole.count()));
+    const double at = lo + between(random) * (hi - lo);
+    const auto delay = std::chrono::microseconds(static_cast<long long>(at));
     SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");
     const KillResult killed = RunKilledAfter(ProgramExe(), env, delay, output);
     ASSERT_TRUE(killed.started);
     const std::string text = ReadBytes(versionFile);
     if (text == oldText) {
       ++sawOld;
+      lo = at;
     } else if (text == newText) {
       ++sawNew;
+      hi = at;
     } else {
       ADD_FAILURE() << "version file of " << text.size() << " bytes is neither the old ("
                     << oldText.size() << ") nor the new one";
     }
+    // Timing differs from run to run: when the window has closed, open it again around here.
+    if (hi - lo < 200.0) {
+      lo = std::max(0.0, at - 0.1 * static_cast<double>(whole.count()));
+      hi = at + 0.1 * static_cast<double>(whole.count());
+    }
   }
+  // A kill that came after the temporary file was made and before the rename leaves that
+  // file behind: proof that the write itself was hit. Counted for the record, since when the
+  // kills land is up to the machine.
+  int leftovers = 0;
+  for (const auto& entry : fs::directory_iterator(run.windowsDir())) {
+    leftovers += entry.path().filename() != "ZarnVersionBig.ini";
+  }
+  RecordProperty("kills_old", sawOld);
+  RecordProperty("kills_new", sawNew);
+  RecordProperty("kills_inside_the_write", leftovers);
+  std::printf("kills: %d found the old file, %d the new one, %d left a half-written copy\n", sawOld,
+              sawNew, leftovers);
   // Early kills find the old file, late ones the new.
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);

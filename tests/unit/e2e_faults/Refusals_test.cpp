@@ -201,6 +201,43 @@ TEST(Faults, ReadOnlyLogFolderDropsTheLinesWhileTheRunGoesOnRunningAsNobody) {
   EXPECT_TRUE(Contains(ReadBytes(run.windowsDir() / "ZarnVersionTool.ini"), "Clientversion=2\r\n"));
 }
 
+TEST(Faults, LogFileHeldWithoutSharingDropsItsLinesWhileTheRunGoesOn) {
+  ProgramRun run;
+  const fs::path server = run.scratch() / "server";
+  const fs::path app = run.scratch() / "app";
+  WriteBytes(server / "Tool.txt", "tool v2\r\n");
+  WriteBytes(server / "Update.ini",
+             Descriptor(2, app, "CopyFiles=2\r\n",
+                        "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\Missing.txt\r\n"));
+  const std::string header =
+      "\"DateTime\";\"ServerVersion\";\"ClientVersion\";\"Computer\";\"NetUser\";\"Action\";"
+      "\"Parameters\";\"Result\";\"Description\"\r\n";
+  WriteBytes(server / "LogFile.txt", header);
+  run.WriteVersionFile("ZarnVersionTool.ini", ProgramPath(server), "1", "DE");
+  fs::create_directories(app);
+  const std::string copied =
+      "FileCopy|" + Target(app, "\\tool.txt") + "|OK|Success: filecopy Tool.txt";
+  const std::string failed =
+      "FileCopy|" + Target(app, "\\missing.txt") + "|Failed|Error: filecopy Missing.txt";
+  {
+    // Another workstation holds the activity log and shares it with no one.
+    HeldFile holder(server / "LogFile.txt", 0);
+    ASSERT_TRUE(holder.held());
+    ASSERT_TRUE(run.Run());
+  }
+  EXPECT_EQ(ReadBytes(app / "tool.txt"), "tool v2\r\n");
+  EXPECT_TRUE(Contains(ReadBytes(run.windowsDir() / "ZarnVersionTool.ini"), "Clientversion=2\r\n"));
+  // The error log is another file and gets its line.
+  EXPECT_EQ(LogRecords(server / "ErrorLog.txt"), std::vector<std::string>{failed});
+  if (IsWindowsBuild()) {
+    // Every open meets a sharing violation until the retries give up: the lines are dropped.
+    EXPECT_EQ(ReadBytes(server / "LogFile.txt"), header);
+  } else {
+    // POSIX has no share modes, so the holder keeps no one out.
+    EXPECT_EQ(LogRecords(server / "LogFile.txt"), (std::vector<std::string>{copied, failed}));
+  }
+}
+
 TEST(Faults, UnwritableVersionFileStaysPendingAndRunsAgainOnceWritable) {
   // The host build makes the version file read-only for the user nobody, in a folder that user
   // may write (so replacing the file by a renamed copy would be possible, and must not happen).
