@@ -3,10 +3,12 @@
 // screen, painted from its model on WM_PAINT; its timers are SetTimer timers; a modal display is
 // a message loop that ends when the window is gone; pending messages go through PeekMessage.
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/headless/HeadlessToolkit.h"
 #include "platform/toolkit.h"
+#include "resource.h"
 
 namespace zarn {
 namespace {
@@ -115,6 +117,9 @@ class GdiToolkit : public Toolkit {
     wc.lpfnWndProc = &GdiToolkit::WindowProc;
     wc.hInstance = ::GetModuleHandleA(nullptr);
     wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    // The program's icon, where the exe carries it; a borderless window out of the task bar
+    // shows it nowhere.
+    wc.hIcon = ::LoadIconA(wc.hInstance, MAKEINTRESOURCEA(IDI_ZARNUPDATE));
     wc.lpszClassName = kClassName;
     return ::RegisterClassA(&wc) != 0;
   }

@@ -240,6 +240,21 @@ TEST_F(ProgressWindowTest, EveryOperationSequenceShowsItsState) {
            {Op::CloseProgress, 0, {}, {}, closed, 0},
            {Op::ShowProgress, 0, {}, {}, opened, 0},
        }},
+      // Never done by the run; the caption comes back, the four elements stay hidden.
+      {"progress view asked for over the message view",
+       {
+           {Op::ShowMessage, 0, msg, {}, message(opened, msg), 0},
+           {Op::ShowProgress,
+            0,
+            {},
+            {},
+            [&] {
+              View v = opened;
+              v.progressView = false;
+              return v;
+            }(),
+            0},
+       }},
       {"close without a window",
        {
            {Op::CloseProgress, 0, {}, {}, closed, 0},
