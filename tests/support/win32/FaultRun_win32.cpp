@@ -3,10 +3,12 @@
 namespace zarn::test {
 
 std::string UnprivilegedUnavailableReason() {
-  // Wine runs the test as root, and Wine as root writes to read-only files and folders too; a
-  // refusal would need the program under Wine in a prefix of its own owned by another user.
+  // Wine runs the test as root, and Wine as root writes to read-only files and folders too; the
+  // refusal needs the program under Wine in a prefix of its own owned by another user, which a
+  // script outside this test program sets up (Wine cannot wait for a Unix child of its own).
   return "the Windows build runs under Wine as root, which no read-only file or folder refuses;"
-         " the host build shows this refusal";
+         " the tests Faults.*RunningAsNobodyUnderWine (tests/nobody_wine) show this refusal"
+         " with the program under Wine as the user nobody";
 }
 
 void GiveToUnprivileged(const fs::path&) {}
