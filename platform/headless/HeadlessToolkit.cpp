@@ -208,17 +208,20 @@ void HeadlessToolkit::Paint(Window& w) {
   w.painted = true;
   w.dirty = false;
   Record(EventKind::Painted, w);
-  // A console line for each visible label whose text changed; a label that repeats another's
-  // text (the grey title edge behind the title) says nothing new.
-  std::vector<std::string> shownTexts;
-  for (const FormElement& e : w.form->elements) {
+  // A console line for each visible label whose text changed; a label that repeats the text of
+  // one in front of it (the grey title edge behind the title) says nothing new.
+  const std::vector<FormElement>& elements = w.form->elements;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const FormElement& e = elements[i];
     if (e.kind != ElementKind::Label) continue;
     if (!e.visible) {
       w.printed.erase(e.name);
       continue;
     }
-    if (std::find(shownTexts.begin(), shownTexts.end(), e.text) != shownTexts.end()) continue;
-    shownTexts.push_back(e.text);
+    const bool repeated = std::any_of(elements.begin() + i + 1, elements.end(), [&](auto& f) {
+      return f.kind == ElementKind::Label && f.visible && f.text == e.text;
+    });
+    if (repeated) continue;
     auto it = w.printed.find(e.name);
     if (it != w.printed.end() && it->second == e.text) continue;
     w.printed[e.name] = e.text;
