@@ -27,6 +27,17 @@ constexpr LogKind kErrorLog = {"\\ErrorLog.txt", "ErrorDescription"};
 constexpr int kOpenRetries = 20;
 constexpr DWORD kRetryPauseMs = 100;
 
+// Appenders take turns on one byte far past any log's end (4 GiB less 2), never on the text
+// itself: the byte-range lock orders the writers where the end of the file is found by the
+// writer rather than by the file system (Wine does so, as do older redirectors on shares), so
+// two lines never land on the same end. Readers of the log are not hindered.
+constexpr DWORD kTurnOffset = 0xFFFFFFFEu;
+constexpr int kTurnRetries = 200;
+constexpr DWORD kTurnPauseMs = 10;
+// Locking needs read or write access on Windows; read access keeps the handle append-only.
+constexpr DWORD kFileReadData = 0x0001;
+constexpr DWORD kErrorLockViolation = 33;
+
 // Large enough for any locale's short date or time text.
 constexpr int kFormatBufferSize = 128;
 
@@ -94,18 +105,32 @@ class FileOwner {
   HANDLE file_;
 };
 
+// Waits for this appender's turn; false when it did not come within about two seconds or the
+// file system offers no locks.
+bool TakeTurn(HANDLE file) {
+  for (int attempt = 0;; ++attempt) {
+    if (Api().LockFile(file, kTurnOffset, 0, 1, 0)) return true;
+    if (Api().GetLastError() != kErrorLockViolation || attempt >= kTurnRetries) return false;
+    Api().Sleep(kTurnPauseMs);
+  }
+}
+
 // One open, one write of the whole line, one close. Append-only access puts every write at the
 // end of the file in one piece, and the sharing lets the other workstations' appenders in at
 // the same time. Nothing is reported: the callers go on whatever happens here.
 void AppendLine(const std::string& path, const std::string& line) {
   for (int attempt = 0;; ++attempt) {
-    FileOwner file(Api().CreateFileA(path.c_str(), FILE_APPEND_DATA,
+    FileOwner file(Api().CreateFileA(path.c_str(), FILE_APPEND_DATA | kFileReadData,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() != INVALID_HANDLE_VALUE) {
+      // Without a turn the line is written all the same: where the file system finds the end
+      // itself, the append-only write is whole without it, and a dropped line is lost for sure.
+      const bool turn = TakeTurn(file.get());
       DWORD written = 0;
       // A short or failed write is dropped like any other failure.
       Api().WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+      if (turn) Api().UnlockFile(file.get(), kTurnOffset, 0, 1, 0);
       return;
     }
     if (Api().GetLastError() != ERROR_SHARING_VIOLATION || attempt >= kOpenRetries) return;

@@ -40,6 +40,12 @@ struct Win32Api {
   std::function<BOOL(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
                      LPOVERLAPPED overlapped)>
       WriteFile;
+  std::function<BOOL(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow,
+                     DWORD bytesHigh)>
+      LockFile;
+  std::function<BOOL(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow,
+                     DWORD bytesHigh)>
+      UnlockFile;
   std::function<HINSTANCE(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters,
                           LPCSTR directory, INT showCmd)>
       ShellExecuteA;

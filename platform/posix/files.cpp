@@ -26,7 +26,9 @@ namespace {
 // Not among the seam's shared constants: the other CreateFileA disposition, the access right
 // without which appending alone is asked for, and the shell's bad-format answer.
 constexpr DWORD kTruncateExisting = 5;
+constexpr DWORD kFileReadData = 0x0001;
 constexpr DWORD kFileWriteData = 0x0002;
+constexpr DWORD kErrorLockViolation = 33;
 constexpr std::intptr_t kShellBadFormat = 11;  // ERROR_BAD_FORMAT
 constexpr DWORD kErrorDiskFull = 112;
 // What Windows' ShellExecuteA answers on success; any value above 32 means success.
@@ -244,7 +246,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  const bool read = (access & GENERIC_READ) != 0;
+  const bool read = (access & (GENERIC_READ | kFileReadData)) != 0;
   const bool write = (access & (GENERIC_WRITE | kFileWriteData)) != 0;
   const bool append = !write && (access & FILE_APPEND_DATA) != 0;
   int flags = O_CLOEXEC;
@@ -295,6 +297,47 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   const bool always = disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS;
   SetLastError(always && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return new FileHandle(fd);
+}
+
+namespace {
+
+// Windows byte ranges as open-file-description locks: like Windows locks they belong to the
+// handle, not to the process, and an overlapping lock of another handle is refused at once.
+BOOL ChangeLock(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh,
+                short type) {
+  auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
+  if (handle == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const unsigned long long offset = (static_cast<unsigned long long>(offsetHigh) << 32) | offsetLow;
+  const unsigned long long length = (static_cast<unsigned long long>(bytesHigh) << 32) | bytesLow;
+  struct flock region;
+  std::memset(&region, 0, sizeof region);
+  region.l_type = type;
+  region.l_whence = SEEK_SET;
+  region.l_start = static_cast<off_t>(offset);
+  region.l_len = static_cast<off_t>(length);
+  if (length == 0 || offset + length < offset || static_cast<off_t>(offset + length) < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (::fcntl(handle->fd(), F_OFD_SETLK, &region) != 0) {
+    SetLastError(errno == EAGAIN || errno == EACCES ? kErrorLockViolation : ErrorOf(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+// An exclusive lock, as LockFile takes it: a write lock, so the handle needs write access.
+BOOL LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
+  return ChangeLock(file, offsetLow, offsetHigh, bytesLow, bytesHigh, F_WRLCK);
+}
+
+BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
+  return ChangeLock(file, offsetLow, offsetHigh, bytesLow, bytesHigh, F_UNLCK);
 }
 
 // One write() for the whole buffer: for a file opened for appending that is what keeps

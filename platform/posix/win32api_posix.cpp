@@ -25,6 +25,8 @@ Win32Api PlatformApi() {
   t.MakeSureDirectoryPathExists = p::MakeSureDirectoryPathExists;
   t.CreateFileA = p::CreateFileA;
   t.WriteFile = p::WriteFile;
+  t.LockFile = p::LockFile;
+  t.UnlockFile = p::UnlockFile;
   t.ShellExecuteA = p::ShellExecuteA;
   t.AddFontResourceA = p::AddFontResourceA;
   t.LoadLibraryA = p::LoadLibraryA;

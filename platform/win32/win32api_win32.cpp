@@ -22,6 +22,8 @@ Win32Api PlatformApi() {
   t.MakeSureDirectoryPathExists = ::MakeSureDirectoryPathExists;
   t.CreateFileA = ::CreateFileA;
   t.WriteFile = ::WriteFile;
+  t.LockFile = ::LockFile;
+  t.UnlockFile = ::UnlockFile;
   t.ShellExecuteA = ::ShellExecuteA;
   t.AddFontResourceA = ::AddFontResourceA;
   t.LoadLibraryA = ::LoadLibraryA;

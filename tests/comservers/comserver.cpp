@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <thread>
 
+// On Windows the stdcall entry points are exported by comserver.def under their plain names
+// only, as real COM servers export them.
 #ifdef _WIN32
 #define ZARN_EXPORT extern "C" __declspec(dllexport)
+#define ZARN_ENTRY extern "C"
 #define ZARN_STDCALL __stdcall
 #else
 #define ZARN_EXPORT extern "C" __attribute__((visibility("default")))
+#define ZARN_ENTRY ZARN_EXPORT
 #define ZARN_STDCALL
 #endif
 
@@ -36,12 +40,12 @@ std::int32_t Answer() {
 
 }  // namespace
 
-ZARN_EXPORT std::int32_t ZARN_STDCALL DllRegisterServer() {
+ZARN_ENTRY std::int32_t ZARN_STDCALL DllRegisterServer() {
   ++registerCalls;
   return Answer();
 }
 
-ZARN_EXPORT std::int32_t ZARN_STDCALL DllUnregisterServer() {
+ZARN_ENTRY std::int32_t ZARN_STDCALL DllUnregisterServer() {
   ++unregisterCalls;
   return Answer();
 }

@@ -313,7 +313,8 @@ TEST(WriteLog, RetriesWhileAnotherWorkstationHoldsTheFile) {
         lastError = c.error;
         return INVALID_HANDLE_VALUE;
       }
-      EXPECT_EQ(access, static_cast<DWORD>(FILE_APPEND_DATA));
+      // Append-only (no FILE_WRITE_DATA); read access (FILE_READ_DATA, 1) for the lock.
+      EXPECT_EQ(access, static_cast<DWORD>(FILE_APPEND_DATA | 0x0001));
       EXPECT_EQ(share, static_cast<DWORD>(FILE_SHARE_READ | FILE_SHARE_WRITE));
       EXPECT_EQ(disposition, static_cast<DWORD>(OPEN_ALWAYS));
       return create(name, access, share, sa, disposition, flags, templ);
@@ -330,6 +331,122 @@ TEST(WriteLog, RetriesWhileAnotherWorkstationHoldsTheFile) {
                   ? "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"
                   : "");
   }
+}
+
+// Appenders take turns on a lock byte far past the end of the file, around the one write. A
+// turn that does not come within about two seconds (10 ms pauses) does not cost the line.
+TEST(WriteLog, WritesItsLineInItsTurnOnTheLockByte) {
+  struct Case {
+    const char* name;
+    int refusals;  // LockFile calls refused with a lock violation first
+    DWORD error;   // the error of a refused call
+    int locks;     // LockFile calls in all
+    int pauses;    // pauses of 10 ms
+    bool unlocked;
+  };
+  const Case cases[] = {
+      {"free at once", 0, 0, 1, 0, true},
+      {"held by another appender for five tries", 5, 33 /* ERROR_LOCK_VIOLATION */, 6, 5, true},
+      {"held for good: written after about two seconds", 100000, 33, 201, 200, false},
+      {"no locks on this file system: written at once", 100000, 1 /* ERROR_INVALID_FUNCTION */, 1,
+       0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    GermanWorkstation station("u", "C");
+    WriteBytes(tmp.path() / "LogFile.txt", "");
+    std::vector<std::string> events;
+    std::vector<DWORD> pauses;
+    int locks = 0;
+    DWORD lastError = ERROR_SUCCESS;
+    const auto lock = Api().LockFile;
+    Api().LockFile = [&, lock](HANDLE f, DWORD offLow, DWORD offHigh, DWORD lenLow, DWORD lenHigh) {
+      EXPECT_EQ(offLow, 0xFFFFFFFEu);
+      EXPECT_EQ(offHigh, 0u);
+      EXPECT_EQ(lenLow, 1u);
+      EXPECT_EQ(lenHigh, 0u);
+      if (locks++ < c.refusals) {
+        lastError = c.error;
+        return FALSE;
+      }
+      events.push_back("lock");
+      return lock(f, offLow, offHigh, lenLow, lenHigh);
+    };
+    const auto unlock = Api().UnlockFile;
+    Api().UnlockFile = [&, unlock](HANDLE f, DWORD offLow, DWORD offHigh, DWORD lenLow,
+                                   DWORD lenHigh) {
+      events.push_back("unlock");
+      return unlock(f, offLow, offHigh, lenLow, lenHigh);
+    };
+    const auto write = Api().WriteFile;
+    Api().WriteFile = [&, write](HANDLE f, LPCVOID data, DWORD size, LPDWORD written,
+                                 LPOVERLAPPED overlapped) {
+      events.push_back("write");
+      return write(f, data, size, written, overlapped);
+    };
+    Api().GetLastError = [&lastError]() { return lastError; };
+    Api().Sleep = [&pauses](DWORD ms) { pauses.push_back(ms); };
+
+    WriteLog("d", "a", "r", At(2006, 1, 2, 3, 4, 5), ProgramPath(tmp.path()), "p", 2, 1);
+
+    EXPECT_EQ(locks, c.locks);
+    EXPECT_EQ(pauses, std::vector<DWORD>(static_cast<std::size_t>(c.pauses), 10));
+    const std::vector<std::string> turnTaken = {"lock", "write", "unlock"};
+    const std::vector<std::string> noTurn = {"write"};
+    EXPECT_EQ(events, c.unlocked ? turnTaken : noTurn);
+    EXPECT_EQ(ReadBytes(tmp.path() / "LogFile.txt"),
+              "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n");
+  }
+}
+
+// What the turns rest on: a second handle of the same file is refused the byte while the first
+// holds it, at once and with ERROR_LOCK_VIOLATION, and gets it once it is given back.
+TEST(WriteLog, LockByteIsRefusedToASecondHandleUntilGivenBack) {
+  ScopedTempDir tmp;
+  const std::string file = ProgramPath(tmp.path()) + "\\LogFile.txt";
+  auto open = [&file]() {
+    return Api().CreateFileA(file.c_str(), FILE_APPEND_DATA | 0x0001,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE first = open();
+  HANDLE second = open();
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  struct Step {
+    const char* name;
+    HANDLE handle;
+    bool lock;  // false: unlock
+    BOOL result;
+    DWORD error;
+  };
+  const Step steps[] = {
+      {"first takes the byte", first, true, TRUE, 0},
+      {"second is refused", second, true, FALSE, 33},
+      {"first gives it back", first, false, TRUE, 0},
+      {"second takes it", second, true, TRUE, 0},
+      {"first is refused now", first, true, FALSE, 33},
+      {"second gives it back", second, false, TRUE, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const BOOL result = step.lock ? Api().LockFile(step.handle, 0xFFFFFFFEu, 0, 1, 0)
+                                  : Api().UnlockFile(step.handle, 0xFFFFFFFEu, 0, 1, 0);
+    EXPECT_EQ(result, step.result);
+    if (!result) {
+      EXPECT_EQ(Api().GetLastError(), step.error);
+    }
+  }
+  // The lock byte lies far past the text: the file's appends go on meanwhile.
+  ASSERT_TRUE(Api().LockFile(first, 0xFFFFFFFEu, 0, 1, 0));
+  DWORD written = 0;
+  EXPECT_TRUE(Api().WriteFile(second, "line\r\n", 6, &written, nullptr));
+  EXPECT_EQ(written, 6u);
+  Api().UnlockFile(first, 0xFFFFFFFEu, 0, 1, 0);
+  Api().CloseHandle(first);
+  Api().CloseHandle(second);
+  EXPECT_EQ(ReadBytes(tmp.path() / "LogFile.txt"), "line\r\n");
 }
 
 }  // namespace
