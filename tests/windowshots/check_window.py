@@ -151,6 +151,9 @@ def main():
         check(all(shot.at(x, y) == GREY for x, y in frame), "grey frame around the window")
         check(shot.at(left + 2, top + 2) == PALE_YELLOW and
               shot.at(right - 2, bottom - 2) == PALE_YELLOW, "pale-yellow background")
+        # Colours and places only: glyph shapes differ between the builds (Tahoma under Wine,
+        # a sans-serif stand-in under FLTK), and Wine draws Tahoma Bold at 13 pixels (the
+        # percentage) with regular strokes where Windows draws it bold.
         check(shot.count(DARK_BLUE, left, top, right, top + 48) > 30, "dark-blue title")
         check(shot.count(GREY, left + 2, top + 2, right - 2, top + 40) > 10,
               "grey edge of the title")
