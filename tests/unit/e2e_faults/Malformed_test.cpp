@@ -24,6 +24,8 @@ struct MalformedCase {
   std::vector<std::string> serverFiles;  // files of the update folder, by name
   bool utf16Version = false;
   bool utf16Descriptor = false;
+  bool descriptorIsFolder = false;  // a folder named Update.ini instead of the file
+  std::string languageFile;         // ZarnLanguage_DE.ini, when not empty
   // A second, healthy client in each run shows that the run went on; left out where a case
   // is about the run's total.
   bool witness = true;
@@ -278,6 +280,45 @@ std::vector<MalformedCase> Cases() {
     c.absentAppFiles = {"one.txt"};
     cases.push_back(c);
   }
+  {
+    MalformedCase c;
+    c.name = "a folder named Update.ini offers nothing";
+    c.versionFile = kVersion;
+    c.descriptorIsFolder = true;
+    cases.push_back(c);
+  }
+  {
+    // The application folder at its longest, 299 characters, 33 times in one entry: a path of
+    // nearly 10 000 characters, which no file system takes. (It stays below the 32 767 bytes of
+    // an A-call argument at which Wine fails.)
+    MalformedCase c;
+    c.name = "entry expanding to nearly 10 000 characters fails cleanly";
+    c.versionFile = kVersion;
+    std::string entry;
+    for (int i = 0; i < 33; ++i) entry += "%apppath%";
+    c.descriptor = "[Update]\r\nUpdateVersion=2\r\nAppPath=@APP@\\@LONG@\r\n" + kLogsOn +
+                   "NewFolders=1\r\nCopyFiles=1\r\n[NewFolder]\r\n1=" + entry +
+                   "\r\n[CopyFiles]\r\n1=" + entry + "\r\n";
+    c.newVersion = "2";
+    c.log = {"New Folder|@EXPANDED@|Failed|Error: new folder @EXPANDED@",
+             "FileCopy|@EXPANDED@|Failed|Error: filecopy " + entry};
+    cases.push_back(c);
+  }
+  {
+    MalformedCase c;
+    c.name = "language file of garbage with a text of 1 MB";
+    c.versionFile = kVersion;
+    c.languageFile = Garbage(16 * 1024, 3) +
+                     "\r\n[Values]\r\nProgressInfo=" + std::string(1024 * 1024, 'i') +
+                     "\r\nProgressNewFolder=" + std::string(1024 * 1024, 'n') + "%x%\r\n";
+    c.descriptor = Pending(
+        "NewFolders=1\r\nShowProgressBar=true\r\nBreakTime=1\r\n"
+        "[NewFolder]\r\n1=%apppath%\\made\r\n");
+    c.newVersion = "2";
+    c.log = {"New Folder|@APP@\\made|OK|Success: new folder @APP@\\made"};
+    c.appFiles = {"made"};
+    cases.push_back(c);
+  }
   return cases;
 }
 
@@ -313,11 +354,24 @@ TEST(Faults, MalformedFilesEndTheRunAsTheProfileRulesRead) {
     fs::create_directories(server);
     fs::create_directories(app);
     for (const std::string& name : c.serverFiles) WriteBytes(server / name, name + " v2\r\n");
+    // An application folder of 299 characters in all, as long as a value can be.
+    const std::string appText = ProgramPath(app);
+    const std::string longName(299 - appText.size() - 1, 'q');
     auto fill = [&](const std::string& text) {
-      return Replace(Replace(text, "@SERVER@", ProgramPath(server)), "@APP@", ProgramPath(app));
+      return Replace(Replace(Replace(text, "@SERVER@", ProgramPath(server)), "@APP@", appText),
+                     "@LONG@", longName);
     };
-    const std::string descriptor = fill(c.descriptor);
-    WriteBytes(server / "Update.ini", c.utf16Descriptor ? Utf16(descriptor) : descriptor);
+    std::string expanded;
+    for (int i = 0; i < 33; ++i) expanded += Lower(appText + "\\" + longName);
+    if (c.descriptorIsFolder) {
+      fs::create_directories(server / "Update.ini");
+    } else {
+      const std::string descriptor = fill(c.descriptor);
+      WriteBytes(server / "Update.ini", c.utf16Descriptor ? Utf16(descriptor) : descriptor);
+    }
+    if (!c.languageFile.empty()) {
+      WriteBytes(run.windowsDir() / "ZarnLanguage_DE.ini", c.languageFile);
+    }
     const fs::path versionFile = run.windowsDir() / "ZarnVersionCase.ini";
     const std::string version = fill(c.versionFile);
     WriteBytes(versionFile, c.utf16Version ? Utf16(version) : version);
@@ -341,7 +395,7 @@ TEST(Faults, MalformedFilesEndTheRunAsTheProfileRulesRead) {
     }
     std::vector<std::string> wantLog;
     for (const std::string& record : c.log) {
-      wantLog.push_back(Replace(record, "@APP@", Target(app, "")));
+      wantLog.push_back(Replace(Replace(record, "@EXPANDED@", expanded), "@APP@", Target(app, "")));
     }
     if (wantLog.empty()) {
       EXPECT_FALSE(fs::exists(server / "LogFile.txt"));
