@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/win32api.h"
@@ -78,6 +79,44 @@ TEST(HostPath, CodePageNamesRoundTrip) {
   // too, but the Windows build sees only the Windows name checked above).
   if (!test::IsWindowsBuild()) {
     EXPECT_TRUE(fs::exists(dir.path() / "M\xC3\xBCller.ini"));
+  }
+}
+
+// The directory listing by wildcard, without regard to case: the names each pattern finds.
+TEST(HostPath, ListsByWildcardWithoutRegardToCase) {
+  test::ScopedTempDir dir;
+  for (const char* name : {"ZarnVersionA.ini", "ZARNVERSIONb.INI", "ZarnVersion.ini.bak",
+                           "zarnversionC.ini", "Other.ini", "Update.ini"}) {
+    test::WriteBytes(dir.path() / name, "");
+  }
+  fs::create_directories(dir.path() / "Sub");
+  const std::string base = test::ProgramPath(dir.path());
+  struct Case {
+    std::string pattern;
+    std::set<std::string> want;
+  };
+  const Case cases[] = {
+      {base + "\\ZarnVersion*.ini", {"ZarnVersionA.ini", "ZARNVERSIONb.INI", "zarnversionC.ini"}},
+      {base + "\\zarnversion?.INI", {"ZarnVersionA.ini", "ZARNVERSIONb.INI", "zarnversionC.ini"}},
+      {base + "\\*.bak", {"ZarnVersion.ini.bak"}},
+      {base + "\\UPDATE.INI", {"Update.ini"}},
+      {base + "\\su*", {"Sub"}},
+      {base + "\\*.txt", {}},
+      {base + "\\Missing\\*.ini", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::set<std::string> found;
+    WIN32_FIND_DATAA data;
+    std::memset(&data, 0, sizeof data);
+    const HANDLE find = Api().FindFirstFileA(c.pattern.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        found.insert(data.cFileName);
+      } while (Api().FindNextFileA(find, &data));
+      EXPECT_TRUE(Api().FindClose(find));
+    }
+    EXPECT_EQ(found, c.want);
   }
 }
 
