@@ -107,14 +107,53 @@ def wait_for_window(proc, timeout):
     return None, first_seen
 
 
+def check_headless(args):
+    """Without a display the program falls back to the headless toolkit (the host chooses it,
+    the Windows build finds it cannot open windows): the notice is written to standard error
+    and still closes itself after seven seconds of wall-clock time."""
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    command = ([args.runner] if args.runner else []) + [args.exe, args.state]
+    start = time.monotonic()
+    done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, timeout=60)
+    elapsed = time.monotonic() - start
+    # The console gets UTF-8 on the host, the ANSI code page's bytes from the Windows build.
+    lines = done.stderr.decode("cp1252" if args.runner else "utf-8").splitlines()
+    caption = ("Ihr Computer wird in k\u00fcrze neu gestartet." if args.state == "reboot" else
+               "Ihr Computer wird in k\u00fcrze heruntergefahren. Sie k\u00f6nnen diesen "
+               "anschlie\u00dfend wieder neu starten.")
+    failures = []
+
+    def check(ok, what):
+        print(("ok   " if ok else "FAIL ") + what)
+        if not ok:
+            failures.append(what)
+
+    check(done.returncode == 0, f"program ended normally ({done.returncode})")
+    check("[frmReboot] Label1: Automatisches Programm - Update" in lines, "title printed")
+    check("[frmReboot] lblCaption: " + caption in lines, "notice text printed")
+    closed = [line for line in lines if line.startswith("[frmReboot] closed after ")]
+    after = int(closed[0].split()[3]) if closed else -1
+    check(7000 <= after <= 7500, f"notice closed itself after {after} ms")
+    check(7.0 <= elapsed <= 15.0, f"program took {elapsed:.1f} s")
+    if failures:
+        print("\n".join(lines))
+    print(f"{len(failures)} failed" if failures else "all checks passed")
+    return 1 if failures else 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--exe", required=True)
     ap.add_argument("--state", required=True, choices=sorted(STATES))
     ap.add_argument("--runner", help="runs the program (scripts/wine-run.sh for the exe)")
     ap.add_argument("--save", help="write the window's picture to this PNG file")
+    ap.add_argument("--headless", action="store_true",
+                    help="run without a display and read the notice from standard error")
     args = ap.parse_args()
 
+    if args.headless:
+        return check_headless(args)
     if not os.environ.get("DISPLAY"):
         print("FAIL: no DISPLAY: this test needs an X display (scripts/test.sh starts Xvfb)")
         return 1
