@@ -55,7 +55,9 @@ void SetProgress(const std::int32_t& percent, const std::optional<std::string>& 
   // Only called while the window is open; without one the percentage is kept and nothing shows.
   if (!window) return;
   Form& form = *window;
-  form.Element("recProgress").width = current * kTwipsPerPercent;
+  // The run never passes a negative percentage; one would show an empty bar rather than
+  // overflow the product.
+  form.Element("recProgress").width = current > 0 ? current * kTwipsPerPercent : 0;
   form.Element("lblProgress").text = std::to_string(current) + "%";
   form.Element("lblProgressText").text = line;
   Repaint(form);
