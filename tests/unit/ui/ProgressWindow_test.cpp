@@ -176,7 +176,15 @@ TEST_F(ProgressWindowTest, EveryOperationSequenceShowsItsState) {
            {Op::SetProgress, 2147483647, "max", {}, progress(6000, "100%", "max"), 100},
            {Op::SetProgress, 0, "null", {}, progress(0, "0%", "null"), 0},
            {Op::SetProgress, 1, "eins", {}, progress(60, "1%", "eins"), 1},
-           {Op::CloseProgress, 0, {}, {}, closed, 1},
+           // Never passed by the run: an empty bar, and no overflow of the width.
+           {Op::SetProgress, -5, "neg", {}, progress(0, "-5%", "neg"), -5},
+           {Op::SetProgress,
+            -2147483647 - 1,
+            "min",
+            {},
+            progress(0, "-2147483648%", "min"),
+            -2147483647 - 1},
+           {Op::CloseProgress, 0, {}, {}, closed, -2147483647 - 1},
        }},
       {"message view opened directly",
        {
