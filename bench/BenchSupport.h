@@ -11,6 +11,9 @@
 namespace zarn::bench {
 
 double NowSeconds();
+// CPU time of this process (user and system): less disturbed than wall time when other work
+// shares the machine, so each figure is given both ways.
+double CpuSeconds();
 double Median(std::vector<double> values);
 
 // A folder of its own under $TMPDIR (or /tmp); RemoveTree takes it away again.
@@ -22,9 +25,10 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 bool ReadWholeFile(const std::string& path, std::string& buffer);
 
 struct RunResult {
-  bool ok = false;     // started and ended with exit code 0
-  double seconds = 0;  // wall time from start to end
-  long maxRssKiB = 0;  // peak resident set of the child
+  bool ok = false;        // started and ended with exit code 0
+  double seconds = 0;     // wall time from start to end
+  double cpuSeconds = 0;  // user and system time of the child
+  long maxRssKiB = 0;     // peak resident set of the child
 };
 
 // Starts argv[0] (searched on PATH) with the given extra environment entries ("NAME=value"),

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::vector<double> runs, floors, emptyRuns;
+  std::vector<double> runs, floors, emptyRuns, runsCpu, floorsCpu;
   long maxRss = 0;
   std::string buffer;
   std::size_t bytes = 0;
@@ -89,9 +89,11 @@ int main(int argc, char** argv) {
           return 1;
         }
         runs.push_back(run.seconds * 1e3);
+        runsCpu.push_back(run.cpuSeconds * 1e3);
         if (run.maxRssKiB > maxRss) maxRss = run.maxRssKiB;
       } else {
         const double start = zarn::bench::NowSeconds();
+        const double startCpu = zarn::bench::CpuSeconds();
         for (int i = 0; i < clients; ++i) {
           for (int k = 0; k < kVersionKeys; ++k) {
             zarn::bench::ReadWholeFile(versionFiles[i], buffer);
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
           }
         }
         floors.push_back((zarn::bench::NowSeconds() - start) * 1e3);
+        floorsCpu.push_back((zarn::bench::CpuSeconds() - startCpu) * 1e3);
       }
     }
     const zarn::bench::RunResult idle = zarn::bench::Run({program}, {"WINDIR=" + empty});
@@ -124,6 +127,8 @@ int main(int argc, char** argv) {
               clients * (kVersionKeys + kDescriptorKeys), rounds, bytes);
   zarn::bench::Report("no-op run wall time", zarn::bench::Median(runs), zarn::bench::Median(floors),
                       "ms", "ratio <= 1.5");
+  zarn::bench::Report("no-op run CPU time", zarn::bench::Median(runsCpu),
+                      zarn::bench::Median(floorsCpu), "ms", "ratio <= 1.5");
   std::printf("%-34s %12.4f ms  (start-up and exit with no version file)\n",
               "empty Windows directory run", zarn::bench::Median(emptyRuns));
   std::printf("%-34s %12ld KiB (goal: under %ld KiB)\n", "no-op run peak memory (max RSS)", maxRss,

@@ -138,13 +138,14 @@ int main(int argc, char** argv) {
 
   std::size_t checksum = 0;
   const int readsPerBatch = ReadDescriptor(file, checksum);
-  std::vector<double> subject, floor, withStats;
+  std::vector<double> subject, floor, withStats, subjectCpu, floorCpu;
   std::string buffer;
   for (int r = 0; r < rounds; ++r) {
     // Rotate which one goes first, so none always meets a warmer or colder machine.
     for (int step = 0; step < 3; ++step) {
       const int which = (step + r) % 3;
       const double start = zarn::bench::NowSeconds();
+      const double startCpu = zarn::bench::CpuSeconds();
       for (int b = 0; b < batches; ++b) {
         if (which == 0) {
           ReadDescriptor(file, checksum);
@@ -160,7 +161,10 @@ int main(int argc, char** argv) {
         }
       }
       const double perRead = (zarn::bench::NowSeconds() - start) / (batches * readsPerBatch);
+      const double cpuPerRead = (zarn::bench::CpuSeconds() - startCpu) / (batches * readsPerBatch);
       (which == 0 ? subject : which == 1 ? floor : withStats).push_back(perRead * 1e6);
+      if (which == 0) subjectCpu.push_back(cpuPerRead * 1e6);
+      if (which == 1) floorCpu.push_back(cpuPerRead * 1e6);
     }
   }
   zarn::bench::RemoveTree(dir);
@@ -168,6 +172,8 @@ int main(int argc, char** argv) {
               readsPerBatch, text.size(), rounds, batches, checksum);
   zarn::bench::Report("ReadIniString per read", zarn::bench::Median(subject),
                       zarn::bench::Median(floor), "us", "ratio <= 1.5");
+  zarn::bench::Report("ReadIniString per read, CPU time", zarn::bench::Median(subjectCpu),
+                      zarn::bench::Median(floorCpu), "us", "ratio <= 1.5");
   zarn::bench::Report("floor + lstat + fstat per read", zarn::bench::Median(withStats),
                       zarn::bench::Median(floor), "us", "for comparison");
   return 0;
