@@ -96,6 +96,8 @@ class Prefix:
 
 def write(path, text, mode=0o644):
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    # Readable for the user whatever the umask, so that only the write is refused.
+    os.chmod(os.path.dirname(path), 0o755)
     with open(path, "wb") as f:
         f.write(text.encode("latin-1"))
     os.chmod(path, mode)
@@ -126,8 +128,9 @@ class Setup:
         self.server = os.path.join(scratch, "server")
         self.app = os.path.join(scratch, "app")
         self.version = os.path.join(prefix.windir, "ZarnVersionTool.ini")
-        os.makedirs(self.server)
-        os.makedirs(self.app)
+        for folder in (self.server, self.app):
+            os.makedirs(folder)
+            os.chmod(folder, 0o755)
 
     def descriptor(self, keys, lists):
         write(os.path.join(self.server, "Update.ini"),

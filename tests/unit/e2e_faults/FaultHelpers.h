@@ -77,6 +77,8 @@ inline bool Contains(const std::string& text, const std::string& part) {
 
 // Runs the program as the unprivileged user; false when it had to be killed.
 inline bool RunAsNobody(const ProgramRun& run, int timeoutMs = 60000) {
+  // The user must reach the folders below the scratch folder, whatever the umask made of it.
+  SetMode(run.scratch(), 0755);
   return RunUnprivileged(ProgramExe(), run.Environment(), timeoutMs, run.OutputFile()).finished;
 }
 

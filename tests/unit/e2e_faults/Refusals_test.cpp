@@ -101,6 +101,8 @@ TEST(Faults, ReadOnlyTargetFolderFailsOnlyItsOwnActionsRunningAsNobody) {
   GiveToUnprivileged(app);
   // Owned by root and not writable for others: a folder the user may read but not change.
   WriteBytes(app / "locked" / "keep.txt", "keep v1\r\n");
+  SetMode(app / "locked", 0755);
+  SetMode(app / "locked" / "keep.txt", 0644);
 
   ASSERT_TRUE(RunAsNobody(run)) << run.Output();
 
@@ -192,6 +194,8 @@ TEST(Faults, ReadOnlyLogFolderDropsTheLinesWhileTheRunGoesOnRunningAsNobody) {
   GiveToUnprivileged(run.windowsDir());
   GiveToUnprivileged(app);
   // The update folder and its log stay root's: readable for the user, not writable.
+  SetMode(server, 0755);
+  for (const char* name : {"Tool.txt", "Update.ini", "LogFile.txt"}) SetMode(server / name, 0644);
 
   ASSERT_TRUE(RunAsNobody(run)) << run.Output();
 
