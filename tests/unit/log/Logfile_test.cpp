@@ -215,6 +215,43 @@ TEST(WriteLog, WritesTheFileByteForByte) {
   }
 }
 
+// The same through the file system itself. The Windows build sets the attribute with attrib.exe
+// (Wine keeps DOS attributes in an extended attribute of the file). The host marks only names
+// that start with "." hidden, so there a log is always seen, even in a folder whose name starts
+// with a dot.
+TEST(WriteLog, HiddenOrSystemLogOnDiskGetsASecondHeader) {
+  struct Case {
+    const char* name;
+    const char* folder;
+    const char* attribute;  // for attrib.exe
+    bool secondHeader;
+  };
+  const std::vector<Case> cases =
+      test::IsWindowsBuild() ? std::vector<Case>{{"hidden", "upd", "+h", true},
+                                                 {"system", "upd", "+s", true},
+                                                 {"read-only is still seen", "upd", "+r", false}}
+                             : std::vector<Case>{{"folder starting with a dot", ".upd", "", false}};
+  const std::string record =
+      "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    GermanWorkstation station("u", "C");
+    const auto file = tmp.path() / c.folder / "LogFile.txt";
+    WriteBytes(file, kLogHeader);
+    if (*c.attribute) {
+      ASSERT_EQ(test::RunProgram("C:\\windows\\system32\\attrib.exe",
+                                 {c.attribute, ProgramPath(file)}, {}, 30000)
+                    .exitCode,
+                0);
+    }
+
+    WriteLog("d", "a", "r", At(2006, 1, 2, 3, 4, 5), ProgramPath(tmp.path() / c.folder), "p", 2, 1);
+
+    EXPECT_EQ(ReadBytes(file), kLogHeader + (c.secondHeader ? kLogHeader : "") + record);
+  }
+}
+
 TEST(WriteLog, AsksUserAndComputerAnewForEveryLine) {
   ScopedTempDir tmp;
   GermanWorkstation station("erster", "PC1");
