@@ -306,6 +306,25 @@ TEST(CopyOneFile, ReplacesOrKeepsTheTargetAsAsked) {
   }
 }
 
+// Windows names are found without regard to case, and an existing name keeps its case: no
+// second folder or file beside it with the case the caller wrote.
+TEST(FileOperations, ExistingNamesAreFoundWithoutRegardToCase) {
+  ScopedTempDir tmp;
+  test::fs::create_directories(tmp.path() / "Data");
+  WriteBytes(tmp.path() / "Data" / "tool.exe", "OLD");
+  WriteBytes(tmp.path() / "new.bin", "NEW");
+  Recorder recorder(IDYES);
+  const std::string base = ProgramPath(tmp.path());
+
+  EXPECT_TRUE(CreateFolder(base + "\\DATA\\Sub", true, false));
+  EXPECT_TRUE(CopyOneFile(base + "\\NEW.BIN", base + "\\data\\TOOL.EXE", false));
+
+  EXPECT_EQ(recorder.boxes, std::vector<Box>{kQuestion});  // Sub was missing
+  EXPECT_EQ(NamesIn(tmp.path()), (std::set<std::string>{"Data", "new.bin"}));
+  EXPECT_EQ(NamesIn(tmp.path() / "Data"), (std::set<std::string>{"Sub", "tool.exe"}));
+  EXPECT_EQ(ReadBytes(tmp.path() / "Data" / "tool.exe"), "NEW");
+}
+
 // The helper program stands in for a program, a document's opener records the document.
 path HelperExe() {
   return path(ZARN_TEST_BIN_DIR) /
