@@ -119,10 +119,10 @@ bool TakeTurn(HANDLE file) {
 // end of the file in one piece, and the sharing lets the other workstations' appenders in at
 // the same time. Nothing is reported: the callers go on whatever happens here.
 void AppendLine(const std::string& path, const std::string& line) {
+  DWORD access = FILE_APPEND_DATA | kFileReadData;
   for (int attempt = 0;; ++attempt) {
-    FileOwner file(Api().CreateFileA(path.c_str(), FILE_APPEND_DATA | kFileReadData,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileOwner file(Api().CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() != INVALID_HANDLE_VALUE) {
       // Without a turn the line is written all the same: where the file system finds the end
       // itself, the append-only write is whole without it, and a dropped line is lost for sure.
@@ -133,7 +133,14 @@ void AppendLine(const std::string& path, const std::string& line) {
       if (turn) Api().UnlockFile(file.get(), kTurnOffset, 0, 1, 0);
       return;
     }
-    if (Api().GetLastError() != ERROR_SHARING_VIOLATION || attempt >= kOpenRetries) return;
+    const DWORD error = Api().GetLastError();
+    if (error == ERROR_ACCESS_DENIED && access != FILE_APPEND_DATA) {
+      // A share that lets the workstation write but not read still takes the line, append-only
+      // and without a turn.
+      access = FILE_APPEND_DATA;
+      continue;
+    }
+    if (error != ERROR_SHARING_VIOLATION || attempt >= kOpenRetries) return;
     Api().Sleep(kRetryPauseMs);
   }
 }

@@ -332,7 +332,8 @@ TEST(WriteLog, RetriesWhileAnotherWorkstationHoldsTheFile) {
       {"held for twenty attempts", 20, ERROR_SHARING_VIOLATION, 21, 20, true},
       {"held for good: given up after about two seconds", 1000, ERROR_SHARING_VIOLATION, 21, 20,
        false},
-      {"access denied is not retried", 1000, ERROR_ACCESS_DENIED, 1, 0, false},
+      {"access denied: once more append-only, then given up", 1000, ERROR_ACCESS_DENIED, 2, 0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,6 +369,40 @@ TEST(WriteLog, RetriesWhileAnotherWorkstationHoldsTheFile) {
                   ? "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n"
                   : "");
   }
+}
+
+// A share that grants writing but not reading refuses the open with read access; the line
+// then goes in append-only, without a turn. Shown through the seam: root is never refused.
+TEST(WriteLog, WriteOnlyShareStillTakesTheLine) {
+  ScopedTempDir tmp;
+  GermanWorkstation station("u", "C");
+  WriteBytes(tmp.path() / "LogFile.txt", "");
+  std::vector<DWORD> accesses;
+  DWORD lastError = ERROR_SUCCESS;
+  const auto create = Api().CreateFileA;
+  Api().CreateFileA = [&, create](LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                                  DWORD disposition, DWORD flags, HANDLE templ) {
+    accesses.push_back(access);
+    if (access & 0x0001) {  // FILE_READ_DATA
+      lastError = ERROR_ACCESS_DENIED;
+      return INVALID_HANDLE_VALUE;
+    }
+    return create(name, access, share, sa, disposition, flags, templ);
+  };
+  Api().GetLastError = [&lastError]() { return lastError; };
+  int locks = 0;
+  Api().LockFile = [&](HANDLE, DWORD, DWORD, DWORD, DWORD) {
+    ++locks;
+    lastError = ERROR_ACCESS_DENIED;  // as Windows refuses a lock to an append-only handle
+    return FALSE;
+  };
+
+  WriteLog("d", "a", "r", At(2006, 1, 2, 3, 4, 5), ProgramPath(tmp.path()), "p", 2, 1);
+
+  EXPECT_EQ(accesses, (std::vector<DWORD>{FILE_APPEND_DATA | 0x0001, FILE_APPEND_DATA}));
+  EXPECT_EQ(locks, 1);
+  EXPECT_EQ(ReadBytes(tmp.path() / "LogFile.txt"),
+            "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"d\"\r\n");
 }
 
 // Appenders take turns on a lock byte far past the end of the file, around the one write. A
