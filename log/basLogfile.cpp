@@ -29,8 +29,9 @@ constexpr DWORD kRetryPauseMs = 100;
 
 // Appenders take turns on one byte far past any log's end (4 GiB less 2), never on the text
 // itself: the byte-range lock orders the writers where the end of the file is found by the
-// writer rather than by the file system (Wine does so, as do older redirectors on shares), so
-// two lines never land on the same end. Readers of the log are not hindered.
+// writer rather than by the file system, so two lines never land on the same end. Wine is such
+// a place: without the turns, eight appenders there lost and tore lines. Readers of the log are
+// not hindered.
 constexpr DWORD kTurnOffset = 0xFFFFFFFEu;
 constexpr int kTurnRetries = 200;
 constexpr DWORD kTurnPauseMs = 10;
