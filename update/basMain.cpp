@@ -117,8 +117,7 @@ std::string ReadClientValue(const std::string& fileName, std::int32_t kind) {
   return ReadIniString(GetWindowsDir() + "\\" + fileName, "Update", kClientKeys[kind]);
 }
 
-UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& key,
-                            ValueKind kind) {
+UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& key, ValueKind kind) {
   const std::string raw = ReadIniString(serverPath + "\\" + "Update.ini", "Update", key);
   switch (kind) {
     case kValueNumber: {

@@ -46,23 +46,43 @@ struct ListSpec {
 
 // The five lists, in the order they run.
 const ListSpec kLists[] = {
-    {"NewFolder", &UpdateInfo::NewFolders, &LanguageTexts::ProgressNewFolder, true,
-     TargetRule::kExpanded, 1,
+    {"NewFolder",
+     &UpdateInfo::NewFolders,
+     &LanguageTexts::ProgressNewFolder,
+     true,
+     TargetRule::kExpanded,
+     1,
      {{Operation::kCreateFolder, "New Folder", ": new folder ", "Error: new folder "}}},
-    {"CopyFiles", &UpdateInfo::CopyFiles, &LanguageTexts::ProgressFileCopy, false,
-     TargetRule::kExpanded, 1,
+    {"CopyFiles",
+     &UpdateInfo::CopyFiles,
+     &LanguageTexts::ProgressFileCopy,
+     false,
+     TargetRule::kExpanded,
+     1,
      {{Operation::kCopy, "FileCopy", ": filecopy ", "Error: filecopy "}}},
-    {"Reg", &UpdateInfo::COMRegister, &LanguageTexts::ProgressCOMServerRegister, false,
-     TargetRule::kExpanded, 2,
+    {"Reg",
+     &UpdateInfo::COMRegister,
+     &LanguageTexts::ProgressCOMServerRegister,
+     false,
+     TargetRule::kExpanded,
+     2,
      {{Operation::kCopy, "FileCopy", ": filecopy COM-Server ", "Error: filecopy COM-Server "},
       {Operation::kRegister, "Register COM-Server", ": register COM-Server ",
        "Error: register COM-Server "}}},
-    {"Font", &UpdateInfo::Fonts, &LanguageTexts::ProgressFontCopyRegister, false,
-     TargetRule::kFontsFolder, 2,
+    {"Font",
+     &UpdateInfo::Fonts,
+     &LanguageTexts::ProgressFontCopyRegister,
+     false,
+     TargetRule::kFontsFolder,
+     2,
      {{Operation::kCopy, "File Copy", ": filecopy font ", "Error: filecopy font "},
       {Operation::kAddFont, "Register Font", ": register font ", "Error: register font "}}},
-    {"StartExe", &UpdateInfo::ExecuteFiles, &LanguageTexts::ProgressExecuteExe, false,
-     TargetRule::kExpanded, 1,
+    {"StartExe",
+     &UpdateInfo::ExecuteFiles,
+     &LanguageTexts::ProgressExecuteExe,
+     false,
+     TargetRule::kExpanded,
+     1,
      {{Operation::kOpen, "Execute File", ": execute file ", "Error: execute file "}}},
 };
 
@@ -92,8 +112,7 @@ std::string ReplaceX(const std::string& text, const std::string& name) {
   static const std::string kToken = "%x%";
   std::string out;
   std::size_t from = 0;
-  for (std::size_t at = text.find(kToken); at != std::string::npos;
-       at = text.find(kToken, from)) {
+  for (std::size_t at = text.find(kToken); at != std::string::npos; at = text.find(kToken, from)) {
     out.append(text, from, at - from);
     out += name;
     from = at + kToken.size();
@@ -102,22 +121,21 @@ std::string ReplaceX(const std::string& text, const std::string& name) {
   return out;
 }
 
-void LogOperation(const WorkingCopies& work, const OperationSpec& spec, const Entry& entry,
-                  bool ok) {
+void LogOperation(const WorkingCopies& work, const OperationSpec& op, const Entry& entry, bool ok) {
   const std::int32_t serverVersion = Updates[work.ClientIndex].UpdateVersion;
   const std::int32_t clientVersion = Clients[work.ClientIndex].ClientVersion;
   if (work.WriteLogfile) {
     SYSTEMTIME now;
     Api().GetLocalTime(&now);
-    WriteLog(std::string(ok ? "Success" : "Error") + spec.description + entry.name, spec.action,
+    WriteLog(std::string(ok ? "Success" : "Error") + op.description + entry.name, op.action,
              ok ? "OK" : "Failed", now, work.ServerPath, entry.target, serverVersion,
              clientVersion);
   }
   if (!ok && work.WriteErrorLogfile) {
     SYSTEMTIME now;
     Api().GetLocalTime(&now);
-    WriteErrorLog(spec.errorDescription + entry.name, spec.action, "Failed", now,
-                  work.ServerPath, entry.target, serverVersion, clientVersion);
+    WriteErrorLog(op.errorDescription + entry.name, op.action, "Failed", now, work.ServerPath,
+                  entry.target, serverVersion, clientVersion);
   }
 }
 
@@ -148,10 +166,10 @@ void RunList(const WorkingCopies& work, const ListSpec& list) {
     entry.source = work.ServerPath + "\\" + entry.name;
 
     for (int k = 0; k < list.operationCount; ++k) {
-      const OperationSpec& spec = list.operations[k];
+      const OperationSpec& op = list.operations[k];
       // An empty folder entry is skipped without a log line, but still counted below.
-      if (spec.operation == Operation::kCreateFolder && entry.target.empty()) continue;
-      LogOperation(work, spec, entry, Carry(spec.operation, entry));
+      if (op.operation == Operation::kCreateFolder && entry.target.empty()) continue;
+      LogOperation(work, op, entry, Carry(op.operation, entry));
     }
     AdvanceProgress(work, list, entry);
   }

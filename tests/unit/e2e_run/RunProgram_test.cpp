@@ -51,8 +51,7 @@ TEST(RunProgram, UpToDateUnreachableAndEmptyUpdatesChangeNothing) {
   run.WriteVersionFile("ZarnVersionSame.ini", same.string(), "5", "DE");
   run.WriteVersionFile("ZarnVersionOlder.ini", older.string(), "4", "DE");
   run.WriteVersionFile("ZarnVersionEmpty.ini", empty.string(), "1", "DE");
-  run.WriteVersionFile("ZarnVersionGone.ini", (run.scratch() / "no" / "such").string(), "1",
-                       "DE");
+  run.WriteVersionFile("ZarnVersionGone.ini", (run.scratch() / "no" / "such").string(), "1", "DE");
   const auto windowsBefore = Snapshot(run.windowsDir());
   const auto scratchBefore = Snapshot(run.scratch());
 
@@ -72,10 +71,11 @@ TEST(RunProgram, UpToDateUnreachableAndEmptyUpdatesChangeNothing) {
 TEST(RunProgram, PendingClientsAreWorkedInListingOrderAndRecorded) {
   ProgramRun run;
   // Both clients share one update folder; its activity log shows who came first.
-  const fs::path folder = MakeUpdateFolder(
-      run, "shared",
-      "[Update]\r\nUpdateVersion=30\r\nCopyFiles=1\r\nWriteLogfile=true\r\n"
-      "[CopyFiles]\r\n1=" + (run.scratch() / "target" / "missing.txt").string() + "\r\n");
+  const fs::path folder =
+      MakeUpdateFolder(run, "shared",
+                       "[Update]\r\nUpdateVersion=30\r\nCopyFiles=1\r\nWriteLogfile=true\r\n"
+                       "[CopyFiles]\r\n1=" +
+                           (run.scratch() / "target" / "missing.txt").string() + "\r\n");
   run.WriteVersionFile("ZarnVersionOne.ini", folder.string(), "11", "DE");
   run.WriteVersionFile("ZarnVersionTwo.ini", folder.string(), "22", "EN");
   const std::vector<std::string> order = run.ListedVersionFiles();
@@ -106,7 +106,9 @@ TEST(RunProgram, WriteBackKeepsTheRestOfTheVersionFile) {
   const std::string original =
       "; rolled out by the admin\r\n"
       "[Other]\r\nKeep=this value\r\n"
-      "[Update]\r\nServerpath=" + folder.string() + "\r\n"
+      "[Update]\r\nServerpath=" +
+      folder.string() +
+      "\r\n"
       "; the installed version\r\n"
       "Clientversion=7\r\nLanguage=DE\r\nExtra=kept too\r\n"
       "[Tail]\r\nLast=1\r\n";

@@ -30,8 +30,7 @@ fs::path HostFile(const std::string& unixPath) {
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t from = 0;
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos;
-       at = text.find("\r\n", from)) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", from)) {
     lines.push_back(text.substr(from, at - from));
     from = at + 2;
   }
@@ -63,9 +62,8 @@ void ExpectLog(const fs::path& file, const char* lastHeader, const std::vector<L
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, stamp)) << line;
     const std::string rest = line.substr(m.length());
-    EXPECT_EQ(rest, "\"2\";\"1\";" + who + "\"" + want[k].action + "\";\"" +
-                        want[k].parameters + "\";\"" + want[k].result + "\";\"" +
-                        want[k].description + "\"");
+    EXPECT_EQ(rest, "\"2\";\"1\";" + who + "\"" + want[k].action + "\";\"" + want[k].parameters +
+                        "\";\"" + want[k].result + "\";\"" + want[k].description + "\"");
   }
 }
 
@@ -102,7 +100,9 @@ TEST(FullUpdate, AllFiveListsWithSuccessesAndFailures) {
                  "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\Existing.txt\r\n"
                  "3=%apppath%\\Missing.txt\r\n4=%apppath%\\Starter.exe\r\n"
                  "[Reg]\r\n1=%apppath%\\GoodCtl.dll\r\n2=%apppath%\\PlainLib.dll\r\n"
-                 "[Font]\r\n1=fonts\\" + fontName + "\r\n"
+                 "[Font]\r\n1=fonts\\" +
+                 fontName +
+                 "\r\n"
                  "[StartExe]\r\n1=%apppath%\\Starter.exe\r\n");
   run.WriteVersionFile("ZarnVersionFull.ini", ProgramPath(server), "1", "DE");
 

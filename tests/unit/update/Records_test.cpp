@@ -81,10 +81,10 @@ TEST(FindClients, ReadsEveryPlainVersionFileAndItsDescriptor) {
   ScopedWindowsDir windows;
   ScopedTempDir server;
   WriteBytes(server.path() / "Update.ini",
-             IniText({"[Update]", "UpdateVersion=7", "CopyFiles=2", "NewFolders=1",
-                      "COMRegister=3", "Fonts=4", "ExecuteFiles=5", "AppPath=C:\\Tool",
-                      "EndUpdateMessage=Fertig", "ShowProgressBar=on", "WriteLogfile=true",
-                      "WriteErrorLogfile=-1", "BreakTime=50", "ShutDown=reboot"}));
+             IniText({"[Update]", "UpdateVersion=7", "CopyFiles=2", "NewFolders=1", "COMRegister=3",
+                      "Fonts=4", "ExecuteFiles=5", "AppPath=C:\\Tool", "EndUpdateMessage=Fertig",
+                      "ShowProgressBar=on", "WriteLogfile=true", "WriteErrorLogfile=-1",
+                      "BreakTime=50", "ShutDown=reboot"}));
   WriteBytes(windows.path() / "ZarnVersionA.ini", VersionFile(server.str(), "5", "EN"));
   // The name is matched without regard to case; "*" may stand for nothing.
   WriteBytes(windows.path() / "zarnversion.INI", VersionFile(server.str(), "", ""));

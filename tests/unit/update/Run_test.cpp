@@ -73,16 +73,16 @@ TEST(Run, ProgressAccumulatesOverClientsByTheRoundedStep) {
     std::vector<int> entries;  // per pending client, bar on
     std::int32_t step;
   };
-  const Case cases[] = {{{1}, 100}, {{2}, 50}, {{3}, 34},      {{5}, 20},
+  const Case cases[] = {{{1}, 100}, {{2}, 50},    {{3}, 34},      {{5}, 20},
                         {{8}, 13},  {{3, 1}, 26}, {{2, 2, 1}, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.entries));
     Scenario s;
     for (std::size_t k = 0; k < c.entries.size(); ++k) {
-      s.AddClient(ClientName(k),
-                  {"1", "UpdateVersion=2\r\nShowProgressBar=true\r\nBreakTime=7\r\n" +
-                            EmptyFolders(c.entries[k]),
-                   ""});
+      s.AddClient(ClientName(k), {"1",
+                                  "UpdateVersion=2\r\nShowProgressBar=true\r\nBreakTime=7\r\n" +
+                                      EmptyFolders(c.entries[k]),
+                                  ""});
     }
     Main();
     EXPECT_EQ(StepSize, c.step);
@@ -119,8 +119,9 @@ TEST(Run, NothingPendingOrNothingToDoChangesNothing) {
       {"up to date", {{"5", "UpdateVersion=5\r\n" + EmptyFolders(2), ""}}},
       {"newer installed", {{"9", "UpdateVersion=5\r\n" + EmptyFolders(2), ""}}},
       {"pending without entries",
-       {{"1", "UpdateVersion=5\r\nShowProgressBar=true\r\nEndUpdateMessage=Hallo\r\n"
-              "ShutDown=reboot\r\n",
+       {{"1",
+         "UpdateVersion=5\r\nShowProgressBar=true\r\nEndUpdateMessage=Hallo\r\n"
+         "ShutDown=reboot\r\n",
          ""}}},
       // A negative count lowers the sum: -2 + 2 is no work at all.
       {"counts that cancel", {{"1", "UpdateVersion=5\r\nCopyFiles=-2\r\nNewFolders=2\r\n", ""}}},
@@ -144,10 +145,10 @@ TEST(Run, NothingPendingOrNothingToDoChangesNothing) {
 
 TEST(Run, EndMessageWithoutBarPausesOnlyForTheMessage) {
   Scenario s;
-  s.AddClient("ZarnVersionA.ini",
-            {"3", "UpdateVersion=4\r\nBreakTime=500\r\nEndUpdateMessage=Fertig\r\n" +
-                      EmptyFolders(3),
-             ""});
+  s.AddClient(
+      "ZarnVersionA.ini",
+      {"3", "UpdateVersion=4\r\nBreakTime=500\r\nEndUpdateMessage=Fertig\r\n" + EmptyFolders(3),
+       ""});
   Main();
   ASSERT_EQ(s.pauses.size(), 1u);
   EXPECT_EQ(s.pauses[0].ms, 3000u);

@@ -11,7 +11,7 @@ TEST(StepSize, RoundsHalfToEvenAsTheTableShows) {
     std::int32_t total;
     std::int32_t step;
   };
-  const Case cases[] = {{1, 100}, {2, 50}, {3, 34}, {4, 26}, {5, 20},  {8, 13},
+  const Case cases[] = {{1, 100}, {2, 50}, {3, 34},  {4, 26},  {5, 20},   {8, 13},
                         {20, 6},  {25, 4}, {100, 2}, {200, 1}, {1000, 1}, {2147483647, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.total);
