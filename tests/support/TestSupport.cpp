@@ -48,6 +48,15 @@ std::string ReadBytes(const fs::path& file) {
   return s.str();
 }
 
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).generic_string();
+    files[name] = e.is_regular_file() ? ReadBytes(e.path()) : "<dir>";
+  }
+  return files;
+}
+
 fs::path ProgramExe() {
   return fs::path(ZARN_TEST_BIN_DIR) / (IsWindowsBuild() ? "ZarnUpdate.exe" : "zarnupdate");
 }

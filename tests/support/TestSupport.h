@@ -33,6 +33,10 @@ std::string ProgramPath(const fs::path& p);
 void WriteBytes(const fs::path& file, const std::string& bytes);
 std::string ReadBytes(const fs::path& file);
 
+// Every file below a folder with its bytes (folders as "<dir>"), to show that a run changed
+// nothing there.
+std::map<std::string, std::string> Snapshot(const fs::path& dir);
+
 // Sets (or with an empty value on Windows, clears) a variable of this process's environment.
 void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);

@@ -9,16 +9,6 @@
 namespace zarn::test {
 namespace {
 
-// Every file below a folder with its bytes, to show that a run changed nothing.
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = fs::relative(e.path(), dir).generic_string();
-    files[name] = e.is_regular_file() ? ReadBytes(e.path()) : "<dir>";
-  }
-  return files;
-}
-
 fs::path MakeUpdateFolder(const ProgramRun& run, const std::string& name,
                           const std::string& updateIni) {
   const fs::path folder = run.scratch() / name;

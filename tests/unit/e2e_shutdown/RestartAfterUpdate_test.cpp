@@ -17,16 +17,6 @@
 namespace zarn::test {
 namespace {
 
-// Every file below a folder with its bytes, to show that a run changed nothing there.
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = fs::relative(e.path(), dir).generic_string();
-    files[name] = e.is_regular_file() ? ReadBytes(e.path()) : "<dir>";
-  }
-  return files;
-}
-
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
