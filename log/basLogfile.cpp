@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/ScopedHandle.h"
 #include "settings/basNet.h"
 
 namespace zarn {
@@ -92,20 +93,6 @@ bool OrdinaryFileExists(const std::string& path) {
   return seen;
 }
 
-class FileOwner {
- public:
-  explicit FileOwner(HANDLE file) : file_(file) {}
-  ~FileOwner() {
-    if (file_ != INVALID_HANDLE_VALUE) Api().CloseHandle(file_);
-  }
-  FileOwner(const FileOwner&) = delete;
-  FileOwner& operator=(const FileOwner&) = delete;
-  HANDLE get() const { return file_; }
-
- private:
-  HANDLE file_;
-};
-
 // Waits for this appender's turn; false when it did not come within about two seconds or the
 // file system offers no locks.
 bool TakeTurn(HANDLE file) {
@@ -122,9 +109,9 @@ bool TakeTurn(HANDLE file) {
 void AppendLine(const std::string& path, const std::string& line) {
   DWORD access = FILE_APPEND_DATA | kFileReadData;
   for (int attempt = 0;; ++attempt) {
-    FileOwner file(Api().CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() != INVALID_HANDLE_VALUE) {
+    ScopedHandle file(Api().CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) {
       // Without a turn the line is written all the same: where the file system finds the end
       // itself, the append-only write is whole without it, and a dropped line is lost for sure.
       const bool turn = TakeTurn(file.get());

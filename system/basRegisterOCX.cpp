@@ -1,5 +1,6 @@
 #include "system/basRegisterOCX.h"
 
+#include "platform/ScopedHandle.h"
 #include "platform/win32api.h"
 
 namespace zarn {
@@ -32,21 +33,6 @@ class LibraryOwner {
   HMODULE module_;
 };
 
-// Owns a thread handle. Closing it does not stop the thread.
-class ThreadOwner {
- public:
-  explicit ThreadOwner(HANDLE thread) : thread_(thread) {}
-  ~ThreadOwner() {
-    if (thread_ != nullptr) Api().CloseHandle(thread_);
-  }
-  ThreadOwner(const ThreadOwner&) = delete;
-  ThreadOwner& operator=(const ThreadOwner&) = delete;
-  HANDLE get() const { return thread_; }
-
- private:
-  HANDLE thread_;
-};
-
 }  // namespace
 
 bool RegisterServer(std::string path, bool reg, std::int32_t timeoutMs) {
@@ -60,9 +46,9 @@ bool RegisterServer(std::string path, bool reg, std::int32_t timeoutMs) {
   DWORD threadId = 0;  // received as the call asks, not used further
   // The owner is declared after the library's, so the handle is closed before the library is
   // released, in the order the steps give.
-  ThreadOwner thread(Api().CreateThread(nullptr, 0, RunEntryPoint,
-                                        reinterpret_cast<LPVOID>(address), 0, &threadId));
-  if (thread.get() == nullptr) return false;
+  ScopedHandle thread(Api().CreateThread(nullptr, 0, RunEntryPoint,
+                                         reinterpret_cast<LPVOID>(address), 0, &threadId));
+  if (!thread.valid()) return false;
 
   // The signed time-out crosses as the DWORD it is bit for bit: a negative value is a very long
   // wait (-1 is INFINITE), as on Windows.

@@ -1,5 +1,6 @@
 #include "system/clsShutdown.h"
 
+#include "platform/ScopedHandle.h"
 #include "platform/win32api.h"
 
 namespace zarn {
@@ -25,22 +26,6 @@ constexpr char kShutdownPrivilegeName[] = "SeShutdownPrivilege";
 void ShowRefusal(const char* text) {
   Api().MessageBoxA(nullptr, text, kCaption, MB_ICONEXCLAMATION | MB_OK);
 }
-
-// Owns an opened access token and closes it on every way out.
-class ScopedToken {
- public:
-  explicit ScopedToken(HANDLE token) : token_(token) {}
-  ~ScopedToken() {
-    // Nothing to do about a failed close: the token is not used again.
-    if (token_ != nullptr) Api().CloseHandle(token_);
-  }
-  ScopedToken(const ScopedToken&) = delete;
-  ScopedToken& operator=(const ScopedToken&) = delete;
-  HANDLE get() const { return token_; }
-
- private:
-  HANDLE token_;
-};
 
 }  // namespace
 
@@ -73,7 +58,7 @@ bool clsShutdown::SetShutdownPrivilege(bool enable) {
     ShowRefusal(kNoTokenText);
     return false;
   }
-  const ScopedToken token(raw);
+  const ScopedHandle token(raw);  // closed on every way out
 
   LUID luid = {};
   if (Api().LookupPrivilegeValueA(nullptr, kShutdownPrivilegeName, &luid) == 0) {
