@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace zarn::posix::profile {
 namespace {
@@ -328,11 +329,69 @@ bool Document::DeleteSection(std::string_view section) {
   return true;
 }
 
-Decoded DecodeFile(const std::string& bytes) {
+bool LookUpValue(std::string_view text, std::string_view section, std::string_view key,
+                 std::string_view* value) {
+  // The rules are those of Document::Parse, FindSection and FindKey, line for line; the fuzz
+  // target compares the two answers on every input.
+  section = TrimProfileBlanks(section);
+  key = TrimProfileBlanks(key);
+  if (section.empty() || key.empty()) return false;
+  const char* const end = text.data() + text.size();
+  auto next = [end](const char* from, char c) {
+    const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return at != nullptr ? static_cast<const char*>(at) : end;
+  };
+  // The next CR and the next LF, each looked for again only once the scan has passed it, so
+  // that memchr goes over every byte at most once per character.
+  const char* cr = next(text.data(), '\r');
+  const char* lf = next(text.data(), '\n');
+  bool inSection = false;
+  for (const char* p = text.data(); p < end;) {
+    if (cr < p) cr = next(p, '\r');
+    if (lf < p) lf = next(p, '\n');
+    const char* const lineEnd = cr < lf ? cr : lf;
+    const char* s = p;
+    p = lineEnd;
+    if (lineEnd < end)
+      p = *lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? lineEnd + 2 : lineEnd + 1;
+
+    while (s < lineEnd && IsProfileBlank(*s)) ++s;
+    if (s == lineEnd) continue;
+    // Before the section only its header matters, and a header starts with "[".
+    if (!inSection && *s != '[') continue;
+    const char* e = lineEnd;
+    while (e > s && IsProfileBlank(e[-1])) --e;
+    if (*s == '[') {
+      const char* close = e - 1;
+      while (close > s && *close != ']') --close;
+      if (close > s) {
+        // Only the first section of the name counts: the next header ends the search.
+        if (inSection) return false;
+        inSection = SameName(
+            TrimProfileBlanks(std::string_view(s + 1, static_cast<std::size_t>(close - s - 1))),
+            section);
+        continue;
+      }
+    }
+    const std::string_view line(s, static_cast<std::size_t>(e - s));
+    const std::size_t eq = line.find('=');
+    const std::string_view name = eq == npos ? line : TrimProfileBlanks(line.substr(0, eq));
+    if (!SameName(name, key)) continue;
+    // The first key of the name answers, and one without "=" answers with nothing.
+    if (eq == npos) return false;
+    std::string_view rest = line.substr(eq + 1);
+    while (!rest.empty() && IsProfileBlank(rest.front())) rest.remove_prefix(1);
+    *value = rest;
+    return true;
+  }
+  return false;
+}
+
+Decoded DecodeFile(std::string bytes) {
   Decoded file;
   if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
       static_cast<unsigned char>(bytes[1]) != 0xFE) {
-    file.text = bytes;
+    file.text = std::move(bytes);
     return file;
   }
   file.utf16 = true;

@@ -69,6 +69,12 @@ class Document {
   std::vector<Line> lines_;
 };
 
+// The same answer as Document(text).FindValue, found by a scan that stops at the key or at the
+// end of the first section of that name, without a table of lines: a read asks for one key, so
+// building the table would cost it most of its time. The value points into text.
+bool LookUpValue(std::string_view text, std::string_view section, std::string_view key,
+                 std::string_view* value);
+
 // Blanks as the profile format skips them around names and values (space, tab, line-end
 // characters, vertical tab, form feed and the DOS end-of-file mark ^Z).
 bool IsProfileBlank(char c);
@@ -96,7 +102,8 @@ struct Decoded {
   bool utf16 = false;
   std::string text;
 };
-Decoded DecodeFile(const std::string& bytes);
+// Takes the bytes by value: an ANSI file (the common case) is moved, not copied.
+Decoded DecodeFile(std::string bytes);
 std::string EncodeFile(const Decoded& file);
 
 }  // namespace zarn::posix::profile

@@ -71,6 +71,10 @@ std::string FindCaseless(const std::string& dir, const std::string& wantAnsi) {
 }  // namespace
 
 std::string AnsiToUtf8(const std::string& ansi) {
+  // Plain ASCII is the same in both, and nearly every name the program uses is plain ASCII.
+  bool ascii = true;
+  for (unsigned char c : ansi) ascii = ascii && c < 0x80;
+  if (ascii) return ansi;
   std::string out;
   out.reserve(ansi.size());
   for (unsigned char c : ansi) AppendUtf8(out, CodePointOf(c));
@@ -134,11 +138,16 @@ unsigned char UpperAnsiChar(unsigned char c) {
   }
 }
 
-std::string ToHostPath(const std::string& windowsPath) {
+std::string HostPathAsWritten(const std::string& windowsPath) {
   std::string path = AnsiToUtf8(windowsPath);
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
+  return path;
+}
+
+std::string ToHostPath(const std::string& windowsPath) {
+  const std::string path = HostPathAsWritten(windowsPath);
   // The common case costs one lookup: the path exists as written.
   if (path.empty() || Exists(path)) return path;
 

@@ -15,6 +15,10 @@ std::string Utf8ToAnsi(const std::string& utf8);
 unsigned char LowerAnsiChar(unsigned char c);
 unsigned char UpperAnsiChar(unsigned char c);
 
+// The host path of a program path with every component as written: "\" turned into "/", the
+// name in UTF-8. What ToHostPath gives whenever the path exists as written.
+std::string HostPathAsWritten(const std::string& windowsPath);
+
 // The host path of a program path. Components that exist are taken with the case they have on
 // disk; the first one that does not exist, and all after it, are kept as written.
 std::string ToHostPath(const std::string& windowsPath);

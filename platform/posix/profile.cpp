@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "ProfileEngine.h"
 #include "handles.h"
@@ -44,23 +46,23 @@ class Fd {
 
 enum class ReadResult { kOk, kMissing, kError };
 
-ReadResult ReadWhole(const std::string& hostPath, std::string* bytes) {
+ReadResult ReadWhole(int rawFd, std::string* bytes) {
   bytes->clear();
-  Fd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(rawFd);
   if (fd.get() < 0) {
     return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kError;
   }
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return ReadResult::kError;
-  if (S_ISDIR(st.st_mode)) return ReadResult::kMissing;  // a folder is no profile file
-  if (st.st_size > 0) bytes->reserve(static_cast<std::size_t>(st.st_size));
+  // No fstat to size the string or to refuse a folder: the read tells a folder (EISDIR), and a
+  // profile is small enough to grow into.
   char chunk[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return ReadResult::kError;
+      const bool folder = errno == EISDIR;
+      bytes->clear();
+      return folder ? ReadResult::kMissing : ReadResult::kError;  // a folder is no profile file
     }
     bytes->append(chunk, static_cast<std::size_t>(n));
   }
@@ -68,14 +70,33 @@ ReadResult ReadWhole(const std::string& hostPath, std::string* bytes) {
 }
 
 // A bare file name means a file in the Windows directory, as on Windows.
-std::string HostFile(LPCSTR file) {
+std::string WindowsName(LPCSTR file) {
   std::string name = file;
   if (name.find_first_of("\\/") == std::string::npos) {
     char dir[MAX_PATH];
     const UINT n = GetWindowsDirectoryA(dir, MAX_PATH);
     if (n > 0 && n < MAX_PATH) name = std::string(dir, n) + "\\" + name;
   }
-  return ToHostPath(name);
+  return name;
+}
+
+std::string HostFile(LPCSTR file) { return ToHostPath(WindowsName(file)); }
+
+// Opens the file a read names, as opening HostFile(file) would. The path is tried as written
+// first, which is how the program spells its files nearly always; the components are looked up
+// without regard to case only when that misses, as that costs a stat or a listing per component.
+int OpenForReading(LPCSTR file) {
+  const std::string name = WindowsName(file);
+  const std::string direct = HostPathAsWritten(name);
+  const int fd = ::open(direct.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+  const int missed = errno;
+  const std::string resolved = ToHostPath(name);
+  if (resolved == direct) {
+    errno = missed;
+    return -1;
+  }
+  return ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -153,38 +174,41 @@ DWORD GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR ret, DW
   fallback = pe::Unquote(fallback);
 
   std::string bytes;
-  if (file == nullptr || *file == '\0' || ReadWhole(HostFile(file), &bytes) != ReadResult::kOk) {
+  if (file == nullptr || *file == '\0' ||
+      ReadWhole(OpenForReading(file), &bytes) != ReadResult::kOk) {
     bytes.clear();  // missing or unreadable: read as empty, so the default applies
   }
-  const pe::Decoded decoded = pe::DecodeFile(bytes);
+  pe::Decoded decoded = pe::DecodeFile(std::move(bytes));
   // Names and values cross in ANSI; a UTF-16 file is held as UTF-8 text.
-  auto toText = [&decoded](const std::string& ansi) {
-    return decoded.utf16 ? AnsiToUtf8(ansi) : ansi;
-  };
   auto toAnsi = [&decoded](const std::string& text) {
     return decoded.utf16 ? Utf8ToAnsi(text) : text;
   };
-  const pe::Document doc(decoded.text);
 
+  if (app != nullptr && key != nullptr) {
+    // One key: looked up by a scan that stops there, with no table of the file's lines.
+    std::string_view value;
+    const bool found = decoded.utf16
+                           ? pe::LookUpValue(decoded.text, AnsiToUtf8(app), AnsiToUtf8(key), &value)
+                           : pe::LookUpValue(decoded.text, app, key, &value);
+    if (!found) return pe::CopyValue(fallback, ret, size);
+    value = pe::Unquote(value);
+    if (decoded.utf16) return pe::CopyValue(Utf8ToAnsi(std::string(value)), ret, size);
+    return pe::CopyValue(value, ret, size);
+  }
+
+  const pe::Document doc(std::move(decoded.text));
   if (app == nullptr) {
     std::vector<std::string> names = doc.SectionNames();
     for (std::string& name : names) name = toAnsi(name);
     return pe::CopyList(names, ret, size);
   }
-  if (key == nullptr) {
-    std::vector<std::string> names;
-    // A missing or empty section gives the default, as a missing key does.
-    if (!doc.KeyNames(toText(app), &names) || names.empty()) {
-      return pe::CopyValue(fallback, ret, size);
-    }
-    for (std::string& name : names) name = toAnsi(name);
-    return pe::CopyList(names, ret, size);
+  std::vector<std::string> names;
+  // A missing or empty section gives the default, as a missing key does.
+  if (!doc.KeyNames(decoded.utf16 ? AnsiToUtf8(app) : std::string(app), &names) || names.empty()) {
+    return pe::CopyValue(fallback, ret, size);
   }
-  std::string value;
-  if (doc.FindValue(toText(app), toText(key), &value)) {
-    return pe::CopyValue(toAnsi(std::string(pe::Unquote(value))), ret, size);
-  }
-  return pe::CopyValue(fallback, ret, size);
+  for (std::string& name : names) name = toAnsi(name);
+  return pe::CopyList(names, ret, size);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file) {
@@ -206,12 +230,12 @@ BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR fil
   }
   const std::string path = HostFile(file);
   std::string bytes;
-  const ReadResult read = ReadWhole(path, &bytes);
+  const ReadResult read = ReadWhole(::open(path.c_str(), O_RDONLY | O_CLOEXEC), &bytes);
   if (read == ReadResult::kError) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  pe::Decoded decoded = pe::DecodeFile(bytes);
+  pe::Decoded decoded = pe::DecodeFile(std::move(bytes));
   auto toText = [&decoded](LPCSTR ansi) {
     return decoded.utf16 ? AnsiToUtf8(ansi) : std::string(ansi);
   };
