@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/headless/HeadlessToolkit.h"
 #include "settings/IniFunktionen.h"
 #include "support/ScopedWindowsDir.h"
 #include "update/basMain.h"
@@ -54,7 +55,8 @@ class Scenario {
     return test::ReadBytes(windows.path() / name);
   }
 
-  ScopedWindowsDir windows;  // restores the whole seam table when the scenario ends
+  ScopedWindowsDir windows;            // restores the whole seam table when the scenario ends
+  headless::ScopedHeadlessToolkit ui;  // windows are recorded, not drawn
   std::vector<std::unique_ptr<ScopedTempDir>> servers;
   std::vector<Pause> pauses;
 };
@@ -173,6 +175,58 @@ TEST(Run, EveryPendingClientGetsItsVersionWrittenBack) {
   // Not pending: equal, or installed above offered (1 > -3).
   EXPECT_EQ(s.InstalledVersion("ZarnVersionC.ini"), "8");
   EXPECT_EQ(s.InstalledVersion("ZarnVersionE.ini"), "1");
+}
+
+TEST(Run, WindowShowsEachEntrysPercentAndTextInListOrder) {
+  Scenario s;
+  WriteBytes(s.windows.path() / "ZarnLanguage_DE.ini",
+             "[Values]\r\nProgressBarInfoDefault=Start\r\nProgressNewFolder=Ordner %x%\r\n"
+             "ProgressFileCopy=Datei %x% (%X%)\r\nProgressCOMServerRegister=COM %x%\r\n"
+             "ProgressFontCopyRegister=Schrift %x%%x%\r\nProgressExecuteExe=Start %x%\r\n");
+  ScopedTempDir app;
+  const std::string appText = test::ProgramPath(app.path());
+  // Seven entries, all failing or skipped but for the folder; CopyFiles counts one key more
+  // than the list has.
+  s.AddClient("ZarnVersionA.ini",
+              {"1",
+               "UpdateVersion=2\r\nShowProgressBar=true\r\nBreakTime=9\r\nAppPath=" + appText +
+                   "\r\nNewFolders=2\r\nCopyFiles=3\r\nCOMRegister=1\r\nFonts=1\r\n",
+               "[NewFolder]\r\n1=%apppath%\\Neu\r\n2=\r\n[CopyFiles]\r\n1=%apppath%\\A.txt\r\n"
+               "2=%apppath%\\B.txt\r\n[Reg]\r\n1=%apppath%\\X.dll\r\n[Font]\r\n1=F.ttf\r\n"});
+  Main();
+  ASSERT_EQ(StepSize, 15);
+
+  std::string lowerApp = appText;
+  for (char& c : lowerApp) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"0%", "Start"},
+      {"15%", "Ordner " + lowerApp + "\\neu"},
+      {"30%", "Ordner "},
+      {"45%", "Datei A.txt (%X%)"},
+      {"60%", "Datei B.txt (%X%)"},
+      {"75%", "Datei  (%X%)"},
+      {"90%", "COM X.dll"},
+      {"100%", "Schrift F.ttfF.ttf"},
+  };
+  // What the window showed, each change once, in order.
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (const headless::Event& e : s.ui->Events()) {
+    if (e.kind != headless::EventKind::Painted || e.form != "frmProgress") continue;
+    const FormElement* percent = e.state.Find("lblProgress");
+    const FormElement* text = e.state.Find("lblProgressText");
+    ASSERT_TRUE(percent != nullptr && text != nullptr);
+    const std::pair<std::string, std::string> now{percent->text, text->text};
+    if (shown.empty() || shown.back() != now) shown.push_back(now);
+  }
+  EXPECT_EQ(shown, expected);
+  // A pause after opening the window and after every entry, each of BreakTime.
+  ASSERT_EQ(s.pauses.size(), 8u);
+  for (const Pause& p : s.pauses) EXPECT_EQ(p.ms, 9u);
+  EXPECT_EQ(Progress, 105);
+  EXPECT_TRUE(test::fs::is_directory(app.path() / "neu"));
+  // The window is closed at the end of the run.
+  EXPECT_NE(s.ui->Find(headless::EventKind::Closed, "frmProgress"), nullptr);
+  EXPECT_EQ(s.InstalledVersion("ZarnVersionA.ini"), "2");
 }
 
 }  // namespace
