@@ -13,7 +13,8 @@ sandbox="$(mktemp -d /tmp/zarnupdate-demo.XXXXXX)"
 windows="$sandbox/windows"
 server="$sandbox/server/ZarnDemo"
 app="$sandbox/programme/ZarnDemo"
-mkdir -p "$windows"
+# A Windows directory has its Fonts folder; the font entry copies into it.
+mkdir -p "$windows/Fonts"
 cp examples/windows/ZarnLanguage_*.ini "$windows/"
 make_update_folder "$server" "$app" build/native/bin/zarn_comserver_ok.so
 write_version_file "$windows/ZarnVersionZarnDemo.ini" "$server"
@@ -34,6 +35,8 @@ echo
 echo "=== Logs in the update folder:"
 show_file "$server/LogFile.txt"
 show_file "$server/ErrorLog.txt"
+command -v xdg-open >/dev/null ||
+  echo "(Opening Liesmich.txt needs a document opener, xdg-open; without one that entry fails.)"
 echo
 echo "=== Version file afterwards:"
 show_file "$windows/ZarnVersionZarnDemo.ini"
