@@ -373,6 +373,7 @@ bool LookUpValue(std::string_view text, std::string_view section, std::string_vi
         continue;
       }
     }
+    if (!inSection) continue;  // a "[" without "]" is a key line, of no section yet
     const std::string_view line(s, static_cast<std::size_t>(e - s));
     const std::size_t eq = line.find('=');
     const std::string_view name = eq == npos ? line : TrimProfileBlanks(line.substr(0, eq));

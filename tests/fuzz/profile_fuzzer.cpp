@@ -5,7 +5,9 @@
 //   buffer it is handed, ends what it writes with a NUL, and truncates rather than overflows;
 // - a write that succeeds reads back as written (trimmed, cut to 299), and every other key reads
 //   as before; a write that fails leaves the file as it was;
-// - writing the same value again leaves the file byte for byte as it was.
+// - writing the same value again leaves the file byte for byte as it was;
+// - the single-key lookup of the read path gives the same answer as the full parse that writes
+//   and listings use, for every name the text offers.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "platform/posix/ProfileEngine.h"
 #include "platform/win32api.h"
 #include "settings/AnsiText.h"
 #include "settings/IniFunktionen.h"
@@ -182,6 +185,58 @@ std::string ReadBackFromCleanFile(const std::string& section, const std::string&
   return zarn::ReadIniString(clean, section, key);
 }
 
+// The lookup that reads one key and the parsed Document must agree. Asked: the names the scan
+// proposes and the first lines' text before "=" and whole (lines without "=", "[" without "]",
+// comments), each as found and once more in upper case with blanks around; a bounded number, so
+// the check does not slow the run down much.
+void CheckLookUpAgreesWithDocument(const std::string& text,
+                                   const zarn::fuzz::NameCandidates& names) {
+  namespace pe = zarn::posix::profile;
+  constexpr std::size_t kSections = 8, kKeys = 48;
+  const pe::Decoded decoded = pe::DecodeFile(text);
+  const pe::Document doc(decoded.text);
+  std::vector<std::string> sections(
+      names.sections.begin(), names.sections.begin() + std::min(names.sections.size(), kSections));
+  sections.push_back("Update");
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < names.keys.size() && keys.size() < kKeys / 2; ++i) {
+    keys.push_back(names.keys[i].second);
+  }
+  for (std::size_t from = 0; from < decoded.text.size() && keys.size() < kKeys;) {
+    std::size_t to = decoded.text.find_first_of("\r\n", from);
+    if (to == std::string::npos) to = decoded.text.size();
+    const std::string line = decoded.text.substr(from, to - from);
+    keys.push_back(line);
+    keys.push_back(line.substr(0, line.find('=')));
+    from = to + 1;
+  }
+  auto variants = [](const std::string& name) {
+    std::string upper = " \t" + name + "\x1A ";
+    for (char& ch : upper) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    }
+    return std::vector<std::string>{name, upper};
+  };
+  for (const std::string& section : sections) {
+    for (const std::string& s : variants(section)) {
+      for (const std::string& key : keys) {
+        for (const std::string& k : variants(key)) {
+          std::string full;
+          std::string_view fast;
+          const bool inDoc = doc.FindValue(s, k, &full);
+          const bool inScan = pe::LookUpValue(decoded.text, s, k, &fast);
+          if (inDoc != inScan || (inDoc && full != fast)) {
+            Fail("the one-key lookup and the parsed file disagree",
+                 "[" + Show(s) + "] " + Show(k) + ": parse " +
+                     (inDoc ? "[" + Show(full) + "]" : "none") + ", lookup " +
+                     (inScan ? "[" + Show(std::string(fast)) + "]" : "none"));
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -192,6 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The names to ask about: those the text seems to hold and those the program uses.
   const zarn::fuzz::NameCandidates names = zarn::fuzz::ScanNames(text, kMaxNames);
+  CheckLookUpAgreesWithDocument(text, names);
   std::vector<std::pair<std::string, std::string>> queries = names.keys;
   for (const auto& k : kSchemaKeys) queries.emplace_back(k.first, k.second);
   for (const std::string& s : names.sections) queries.emplace_back(s, "Missing Key");

@@ -18,8 +18,9 @@ namespace {
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
-// Stands for "no such file" in the tables.
+// Stand for "no such file" and "a folder of that name" in the tables.
 const std::string kMissing = "<no file>";
+const std::string kFolder = "<folder>";
 constexpr char kSentinel = '\xCC';
 
 // Bytes made readable for failure messages.
@@ -106,6 +107,15 @@ const ReadCase kReadCases[] = {
     {"blanks inside the brackets", kMixed, "Other", "k", "d", 40, 1, "v\0"s},
     {"text after ] is ignored, [ without ] is a key line", "[A] x\r\nk=1\r\n[B\r\nj=2\r\n", "A",
      "j", "d", 40, 1, "2\0"s},
+    {"a key of an earlier section is not seen", "[B]\r\nk=b\r\n[A]\r\nj=1\r\n", "A", "k", "d", 40,
+     1, "d\0"s},
+    {"a key of the next section is not seen", "[A]\r\nj=1\r\n[B]\r\nk=b\r\n", "A", "k", "d", 40, 1,
+     "d\0"s},
+    {"a \"[\" line without \"]\" before any section is a key of none", "[A=1\r\n[B]\r\nk=2\r\n",
+     "[A", "[A", "d", 40, 1, "d\0"s},
+    {"the last line needs no line end", "[A]\r\nj=1\r\nk=end", "A", "k", "d", 40, 3, "end\0"s},
+    {"blanks before a header and blank lines inside a section", " \t[A] \r\n \t \r\n\r\n k=1\r\n",
+     "A", "k", "d", 40, 1, "1\0"s},
     {"keys before the first section belong to none", "k0=before\r\n[A]\r\nk=1\r\n", "A", "k0", "d",
      40, 1, "d\0"s},
     {"the first = splits name and value", "[A]\r\n k = 1 = 2 \r\n", "A", "k", "d", 40, 5,
@@ -120,6 +130,8 @@ const ReadCase kReadCases[] = {
     {"accented letters of names must match exactly", "[\xC4rger]\r\nk=1\r\n", "\xE4rger", "k", "d",
      40, 1, "d\0"s},
     {"missing file gives the default", kMissing, "Sec", "x", "dd", 40, 2, "dd\0"s},
+    {"a folder given as the file gives the default", kFolder, "A", "k", "dd", 40, 2, "dd\0"s},
+    {"a folder given as the file has no sections", kFolder, nullptr, nullptr, "d", 40, 0, "\0"s},
     {"missing section gives the default", kMixed, "Nope", "name1", "d", 40, 1, "d\0"s},
     {"missing key gives the default", kMixed, "Sec", "missing", "d", 40, 1, "d\0"s},
     {"the default loses trailing blanks", kMixed, "Sec", "missing", "dflt  ", 40, 4, "dflt\0"s},
@@ -193,7 +205,11 @@ TEST(ProfileRead, TableOfCases) {
     SCOPED_TRACE(c.name);
     // A file of its own per case, so no case can see another's (or a cached) file.
     const fs::path file = dir.path() / ("read" + std::to_string(index++) + ".ini");
-    if (c.file != kMissing) test::WriteBytes(file, c.file);
+    if (c.file == kFolder) {
+      fs::create_directories(file);
+    } else if (c.file != kMissing) {
+      test::WriteBytes(file, c.file);
+    }
     const bool wine = test::IsWindowsBuild() && c.wine != nullptr;
     SCOPED_TRACE(wine ? c.wine : "as on Windows");
     const DWORD want = wine ? c.wineRet : c.ret;
@@ -326,6 +342,21 @@ TEST(ProfileWrite, LongValueReadsBackCut) {
   EXPECT_EQ(Api().GetPrivateProfileStringA("A", "k", "", &buffer[0], 300, path.c_str()), 299u);
   EXPECT_EQ(buffer.substr(0, 300), value.substr(0, 299) + '\0');
   EXPECT_EQ(buffer.substr(300), std::string(8, kSentinel));
+}
+
+// A folder where the file should be: the write fails and the folder stays as it was.
+TEST(ProfileWrite, AFolderGivenAsTheFileIsNotReplaced) {
+  test::ScopedTempDir dir;
+  const fs::path folder = dir.path() / "Folder.ini";
+  fs::create_directories(folder / "inside");
+  EXPECT_FALSE(Api().WritePrivateProfileStringA("A", "k", "1", test::ProgramPath(folder).c_str()));
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  std::size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u) << "no temporary file is left beside the folder";
 }
 
 // Writing the value a key already has leaves the file alone: not even its time changes.

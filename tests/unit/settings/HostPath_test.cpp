@@ -25,9 +25,14 @@ TEST(HostPath, FindsExistingComponentsWithoutRegardToCase) {
     const char* want;
   };
   const Case cases[] = {
-      {base + "\\Daten\\Unter\\Liste.ini", "found"}, {base + "\\DATEN\\unter\\LISTE.INI", "found"},
-      {base + "\\daten\\UNTER\\liste.ini", "found"}, {base + "\\Daten\\Unter\\Liste.ini.bak", ""},
+      {base + "\\Daten\\Unter\\Liste.ini", "found"},
+      {base + "\\DATEN\\unter\\LISTE.INI", "found"},
+      {base + "\\daten\\UNTER\\liste.ini", "found"},
+      {base + "\\Daten\\Unter\\Liste.ini.bak", ""},
       {base + "\\Daten\\Other\\Liste.ini", ""},
+      // A file where a folder should be.
+      {base + "\\Daten\\Unter\\Liste.ini\\Liste.ini", ""},
+      {base + "\\daten\\unter\\liste.ini\\Liste.ini", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -66,6 +71,7 @@ TEST(HostPath, CodePageNamesRoundTrip) {
   const std::string base = test::ProgramPath(dir.path());
   // "Müller.ini" in Windows-1252.
   WriteIniString(base + "\\M\xFCller.ini", "A", "k", "1");
+  EXPECT_EQ(ReadIniString(base + "\\M\xFCller.ini", "A", "k"), "1");
   EXPECT_EQ(ReadIniString(base + "\\M\xDCLLER.INI", "A", "k"), "1");
 
   WIN32_FIND_DATAA found;
