@@ -102,7 +102,25 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// Copies inside the kernel first (copy_file_range: no trip through a user buffer, and a file
+// system that shares blocks may share them). Both offsets advance as it goes, so when it cannot
+// go on (another file system on an old kernel, a file system without it, a file it returns
+// nothing for) the buffer loop below carries on from where it stopped.
 bool CopyContents(int from, int to) {
+  for (bool copiedAny = false;;) {
+    const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+    if (n > 0) {
+      copiedAny = true;
+      continue;
+    }
+    if (n == 0) {
+      if (copiedAny) return true;
+      break;  // nothing at all: an empty file, or one only read() can tell the size of
+    }
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    break;
+  }
   std::vector<char> buffer(1 << 16);
   for (;;) {
     const ssize_t n = ::read(from, buffer.data(), buffer.size());
@@ -187,6 +205,9 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
     return FALSE;
   }
   const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+  // The flush before the rename is deliberate, though cp does without it and is faster: a file
+  // the program installs must never be found empty or cut short after a crash or a power cut,
+  // which a rename that reaches the disk before the data allows.
   const bool written = CopyContents(source.get(), out.get()) &&
                        ::fchmod(out.get(), sourceStat.st_mode & 07777) == 0 &&
                        ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
