@@ -24,7 +24,9 @@ fi
 
 export WINEPREFIX="$(scripts/wineprefix.sh)"
 export WINEARCH=win32 WINEDEBUG=-all
-# A resident wineserver saves about three seconds per Windows test process.
+# A resident wineserver saves about three seconds per Windows test process. One left from an
+# earlier run would keep its desktop on that run's display, so it is ended first.
+wineserver -k >/dev/null 2>&1 || true
 wineserver -p >/dev/null 2>&1 &
 
 cleanup() {
