@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FaultRun.h"
+#include "support/posix/SpawnText.h"
 
 extern char** environ;
 
@@ -23,26 +24,6 @@ namespace {
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr const char* kUser = "nobody";
 constexpr const char* kGroup = "nogroup";
-
-std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& env) {
-  std::map<std::string, std::string> merged;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::size_t eq = entry.find('=');
-    if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  for (const auto& [k, v] : env) merged[k] = v;
-  std::vector<std::string> text;
-  for (const auto& [k, v] : merged) text.push_back(k + "=" + v);
-  return text;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (auto& t : texts) pointers.push_back(t.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 }  // namespace
 

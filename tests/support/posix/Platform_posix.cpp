@@ -9,12 +9,33 @@
 #include <thread>
 
 #include "support/TestSupport.h"
+#include "support/posix/SpawnText.h"
 
 extern char** environ;
 
 namespace zarn::test {
 
 bool IsWindowsBuild() { return false; }
+
+std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& env) {
+  std::map<std::string, std::string> merged;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::size_t eq = entry.find('=');
+    if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& [k, v] : env) merged[k] = v;
+  std::vector<std::string> text;
+  for (const auto& [k, v] : merged) text.push_back(k + "=" + v);
+  return text;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& t : texts) pointers.push_back(t.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
 
 void SetEnv(const std::string& name, const std::string& value) {
   ::setenv(name.c_str(), value.c_str(), 1);
@@ -25,24 +46,11 @@ void UnsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
 RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, int timeoutMs,
                      const fs::path& outputFile) {
-  std::map<std::string, std::string> merged;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::size_t eq = entry.find('=');
-    if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  for (const auto& [k, v] : env) merged[k] = v;
-  std::vector<std::string> envText;
-  for (const auto& [k, v] : merged) envText.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : envText) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
+  std::vector<std::string> envText = MergedEnvironment(env);
+  std::vector<char*> envp = Pointers(envText);
   std::vector<std::string> argText{exe.string()};
   argText.insert(argText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : argText) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = Pointers(argText);
 
   RunResult result;
   posix_spawn_file_actions_t actions;
