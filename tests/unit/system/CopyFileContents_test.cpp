@@ -66,12 +66,10 @@ TEST(CopyFileContents, ComeAcrossWholeWhateverTheSize) {
 
 // A file that tells no size (procfs gives 0) and that the kernel will not copy by itself.
 TEST(CopyFileContents, AFileOnlyReadingCanSizeComesAcross) {
-  if (test::IsWindowsBuild()) {
-    GTEST_SKIP() << "the host's own copy is checked here; Wine's CopyFile is Wine's";
-  }
   test::ScopedTempDir to;
   const fs::path target = to.path() / "cpuinfo.txt";
-  ASSERT_TRUE(Api().CopyFileA("/proc/cpuinfo", test::ProgramPath(target).c_str(), FALSE));
+  ASSERT_TRUE(Api().CopyFileA(test::ProgramPath("/proc/cpuinfo").c_str(),
+                              test::ProgramPath(target).c_str(), FALSE));
   const std::string got = test::ReadBytes(target);
   EXPECT_NE(got.find("processor"), std::string::npos) << "copied " << got.size() << " bytes";
 }
