@@ -347,6 +347,15 @@ bool LookUpValue(std::string_view text, std::string_view section, std::string_vi
   const char* lf = next(text.data(), '\n');
   bool inSection = false;
   for (const char* p = text.data(); p < end;) {
+    if (!inSection) {
+      // Before the section only a header matters, and a header has "[" as the first character
+      // of its line that is not blank: go to the line of the next "[" (a line start lies after
+      // a CR or an LF, or at p, which always is one).
+      const char* start = next(p, '[');
+      if (start == end) return false;
+      while (start > p && start[-1] != '\r' && start[-1] != '\n') --start;
+      p = start;
+    }
     if (cr < p) cr = next(p, '\r');
     if (lf < p) lf = next(p, '\n');
     const char* const lineEnd = cr < lf ? cr : lf;
@@ -388,10 +397,14 @@ bool LookUpValue(std::string_view text, std::string_view section, std::string_vi
   return false;
 }
 
+bool IsUtf16File(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
 Decoded DecodeFile(std::string bytes) {
   Decoded file;
-  if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-      static_cast<unsigned char>(bytes[1]) != 0xFE) {
+  if (!IsUtf16File(bytes)) {
     file.text = std::move(bytes);
     return file;
   }

@@ -102,6 +102,8 @@ struct Decoded {
   bool utf16 = false;
   std::string text;
 };
+// Whether stored bytes are read as UTF-16: they start with the UTF-16LE mark.
+bool IsUtf16File(std::string_view bytes);
 // Takes the bytes by value: an ANSI file (the common case) is moved, not copied.
 Decoded DecodeFile(std::string bytes);
 std::string EncodeFile(const Decoded& file);

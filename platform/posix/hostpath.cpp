@@ -138,12 +138,15 @@ unsigned char UpperAnsiChar(unsigned char c) {
   }
 }
 
-std::string HostPathAsWritten(const std::string& windowsPath) {
-  std::string path = AnsiToUtf8(windowsPath);
-  for (char& c : path) {
+std::string HostPathAsWritten(std::string windowsPath) {
+  // One pass for a plain ASCII path; a name with other bytes is converted after it.
+  unsigned char high = 0;
+  for (char& c : windowsPath) {
+    high |= static_cast<unsigned char>(c);
     if (c == '\\') c = '/';
   }
-  return path;
+  if ((high & 0x80) == 0) return windowsPath;
+  return AnsiToUtf8(windowsPath);
 }
 
 std::string ToHostPath(const std::string& windowsPath) {

@@ -17,7 +17,7 @@ unsigned char UpperAnsiChar(unsigned char c);
 
 // The host path of a program path with every component as written: "\" turned into "/", the
 // name in UTF-8. What ToHostPath gives whenever the path exists as written.
-std::string HostPathAsWritten(const std::string& windowsPath);
+std::string HostPathAsWritten(std::string windowsPath);
 
 // The host path of a program path. Components that exist are taken with the case they have on
 // disk; the first one that does not exist, and all after it, are kept as written.

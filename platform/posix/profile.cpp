@@ -46,25 +46,60 @@ class Fd {
 
 enum class ReadResult { kOk, kMissing, kError };
 
-ReadResult ReadWhole(int rawFd, std::string* bytes) {
-  bytes->clear();
+// A file's bytes as read. A profile nearly always fits the buffer on the stack, and a read of one
+// key then looks it up where it is, with no copy on the heap.
+struct FileBytes {
+  char local[16384];
+  std::size_t localSize = 0;
+  bool onHeap = false;
+  std::string heap;  // all the bytes, once they did not fit local
+
+  std::string_view View() const {
+    return onHeap ? std::string_view(heap) : std::string_view(local, localSize);
+  }
+  std::string Take() { return onHeap ? std::move(heap) : std::string(local, localSize); }
+  void Clear() {
+    localSize = 0;
+    onHeap = false;
+    heap.clear();
+  }
+};
+
+ReadResult ReadWhole(int rawFd, FileBytes* bytes) {
+  bytes->Clear();
   Fd fd(rawFd);
   if (fd.get() < 0) {
     return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kError;
   }
-  // No fstat to size the string or to refuse a folder: the read tells a folder (EISDIR), and a
-  // profile is small enough to grow into.
-  char chunk[65536];
+  // No fstat to size the buffer or to refuse a folder: the read tells a folder (EISDIR), and a
+  // larger file grows into the heap.
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    char* into = bytes->local + used;
+    std::size_t room = sizeof bytes->local - used;
+    if (bytes->onHeap) {
+      if (bytes->heap.size() - used < 65536) bytes->heap.resize(used + 65536);
+      into = &bytes->heap[used];
+      room = bytes->heap.size() - used;
+    } else if (room == 0) {
+      bytes->heap.assign(bytes->local, used);
+      bytes->onHeap = true;
+      continue;
+    }
+    const ssize_t n = ::read(fd.get(), into, room);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       const bool folder = errno == EISDIR;
-      bytes->clear();
+      bytes->Clear();
       return folder ? ReadResult::kMissing : ReadResult::kError;  // a folder is no profile file
     }
-    bytes->append(chunk, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
+  }
+  if (bytes->onHeap) {
+    bytes->heap.resize(used);
+  } else {
+    bytes->localSize = used;
   }
   return ReadResult::kOk;
 }
@@ -86,12 +121,11 @@ std::string HostFile(LPCSTR file) { return ToHostPath(WindowsName(file)); }
 // first, which is how the program spells its files nearly always; the components are looked up
 // without regard to case only when that misses, as that costs a stat or a listing per component.
 int OpenForReading(LPCSTR file) {
-  const std::string name = WindowsName(file);
-  const std::string direct = HostPathAsWritten(name);
+  const std::string direct = HostPathAsWritten(WindowsName(file));
   const int fd = ::open(direct.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
   const int missed = errno;
-  const std::string resolved = ToHostPath(name);
+  const std::string resolved = ToHostPath(WindowsName(file));
   if (resolved == direct) {
     errno = missed;
     return -1;
@@ -173,27 +207,30 @@ DWORD GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR ret, DW
   while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
   fallback = pe::Unquote(fallback);
 
-  std::string bytes;
+  FileBytes bytes;
   if (file == nullptr || *file == '\0' ||
       ReadWhole(OpenForReading(file), &bytes) != ReadResult::kOk) {
-    bytes.clear();  // missing or unreadable: read as empty, so the default applies
+    bytes.Clear();  // missing or unreadable: read as empty, so the default applies
   }
-  pe::Decoded decoded = pe::DecodeFile(std::move(bytes));
+  // One key of an ANSI file: looked up by a scan that stops there, in the bytes as read.
+  if (app != nullptr && key != nullptr && !pe::IsUtf16File(bytes.View())) {
+    std::string_view value;
+    if (!pe::LookUpValue(bytes.View(), app, key, &value)) {
+      return pe::CopyValue(fallback, ret, size);
+    }
+    return pe::CopyValue(pe::Unquote(value), ret, size);
+  }
+  pe::Decoded decoded = pe::DecodeFile(bytes.Take());
   // Names and values cross in ANSI; a UTF-16 file is held as UTF-8 text.
   auto toAnsi = [&decoded](const std::string& text) {
     return decoded.utf16 ? Utf8ToAnsi(text) : text;
   };
-
   if (app != nullptr && key != nullptr) {
-    // One key: looked up by a scan that stops there, with no table of the file's lines.
     std::string_view value;
-    const bool found = decoded.utf16
-                           ? pe::LookUpValue(decoded.text, AnsiToUtf8(app), AnsiToUtf8(key), &value)
-                           : pe::LookUpValue(decoded.text, app, key, &value);
-    if (!found) return pe::CopyValue(fallback, ret, size);
-    value = pe::Unquote(value);
-    if (decoded.utf16) return pe::CopyValue(Utf8ToAnsi(std::string(value)), ret, size);
-    return pe::CopyValue(value, ret, size);
+    if (!pe::LookUpValue(decoded.text, AnsiToUtf8(app), AnsiToUtf8(key), &value)) {
+      return pe::CopyValue(fallback, ret, size);
+    }
+    return pe::CopyValue(toAnsi(std::string(pe::Unquote(value))), ret, size);
   }
 
   const pe::Document doc(std::move(decoded.text));
@@ -229,13 +266,13 @@ BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR fil
     return FALSE;
   }
   const std::string path = HostFile(file);
-  std::string bytes;
+  FileBytes bytes;
   const ReadResult read = ReadWhole(::open(path.c_str(), O_RDONLY | O_CLOEXEC), &bytes);
   if (read == ReadResult::kError) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  pe::Decoded decoded = pe::DecodeFile(std::move(bytes));
+  pe::Decoded decoded = pe::DecodeFile(bytes.Take());
   auto toText = [&decoded](LPCSTR ansi) {
     return decoded.utf16 ? AnsiToUtf8(ansi) : std::string(ansi);
   };

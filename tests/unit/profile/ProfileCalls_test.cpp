@@ -78,6 +78,13 @@ struct ReadCase {
 
 const std::string k350(350, 'x');
 
+// A file past the size of a first read: 40 KB of comments between the header and its key.
+std::string LargeFile() {
+  std::string text = "[A]\r\n";
+  for (int i = 0; i < 2500; ++i) text += "; comment line\r\n";
+  return text + "k=far\r\n[B]\r\nj=2\r\n";
+}
+
 const ReadCase kReadCases[] = {
     {"plain value", kMixed, "Sec", "name1", "d", 40, 4, "val1\0"s},
     {"section and key without regard to case", kMixed, "sec", "NAME1", "d", 40, 4, "val1\0"s},
@@ -113,6 +120,8 @@ const ReadCase kReadCases[] = {
      "d\0"s},
     {"a \"[\" line without \"]\" before any section is a key of none", "[A=1\r\n[B]\r\nk=2\r\n",
      "[A", "[A", "d", 40, 1, "d\0"s},
+    {"a key after 40 KB", LargeFile(), "A", "k", "d", 40, 3, "far\0"s},
+    {"a section after 40 KB", LargeFile(), "B", "j", "d", 40, 1, "2\0"s},
     {"the last line needs no line end", "[A]\r\nj=1\r\nk=end", "A", "k", "d", 40, 3, "end\0"s},
     {"blanks before a header and blank lines inside a section", " \t[A] \r\n \t \r\n\r\n k=1\r\n",
      "A", "k", "d", 40, 1, "1\0"s},
