@@ -376,17 +376,18 @@ bool LookUpValue(std::string_view text, std::string_view section, std::string_vi
       if (close > s) {
         // Only the first section of the name counts: the next header ends the search.
         if (inSection) return false;
-        inSection = SameName(
-            TrimProfileBlanks(std::string_view(s + 1, static_cast<std::size_t>(close - s - 1))),
-            section);
+        const std::string_view name =
+            TrimProfileBlanks(std::string_view(s + 1, static_cast<std::size_t>(close - s - 1)));
+        inSection = name.size() == section.size() && SameName(name, section);
         continue;
       }
     }
     if (!inSection) continue;  // a "[" without "]" is a key line, of no section yet
     const std::string_view line(s, static_cast<std::size_t>(e - s));
     const std::size_t eq = line.find('=');
-    const std::string_view name = eq == npos ? line : TrimProfileBlanks(line.substr(0, eq));
-    if (!SameName(name, key)) continue;
+    std::string_view name = line.substr(0, eq);  // the line starts with no blank already
+    while (!name.empty() && IsProfileBlank(name.back())) name.remove_suffix(1);
+    if (name.size() != key.size() || !SameName(name, key)) continue;
     // The first key of the name answers, and one without "=" answers with nothing.
     if (eq == npos) return false;
     std::string_view rest = line.substr(eq + 1);
