@@ -8,7 +8,8 @@ namespace zarn {
 
 // The value of key in [section] of file, trimmed of blanks and cut to 299 characters; the empty
 // text when the file, section or key is missing.
-std::string ReadIniString(std::string file, std::string section, std::string key);
+std::string ReadIniString(const std::string& file, const std::string& section,
+                          const std::string& key);
 
 // Creates or replaces one key. The outcome is not examined.
 void WriteIniString(const std::string& file, const std::string& section, const std::string& key,

@@ -118,7 +118,7 @@ std::string ReadClientValue(const std::string& fileName, std::int32_t kind) {
 }
 
 UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& key, ValueKind kind) {
-  const std::string raw = ReadIniString(serverPath + "\\" + "Update.ini", "Update", key);
+  const std::string raw = ReadIniString(serverPath + "\\Update.ini", "Update", key);
   switch (kind) {
     case kValueNumber: {
       std::int32_t number = 0;
