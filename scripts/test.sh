@@ -28,6 +28,9 @@ export WINEARCH=win32 WINEDEBUG=-all
 # earlier run would keep its desktop on that run's display, so it is ended first.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -p >/dev/null 2>&1 &
+# The first Wine process of a server starts the prefix's services and desktop, which inherit its
+# output and outlive it; started here they hold /dev/null, not a pipe CTest waits on.
+wine cmd /c exit >/dev/null 2>&1 || true
 
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
