@@ -38,7 +38,8 @@ run=$!
 # The sample pauses 400 ms per entry: after about 3 s the bar is half way.
 sleep 3
 shot="$sandbox/progress-window.png"
-import -display "$display" -window root "$shot" || true
+# The window is 497 x 129 pixels at 96 DPI, centred on the 1024 x 768 screen; keep a margin.
+import -display "$display" -window root -crop 517x149+253+309 +repage "$shot" || true
 wait "$run" || true
 echo "Screenshot of the progress window: $shot"
 echo
