@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-i686-posix
   libfltk1.3-dev libfontconfig-dev fontconfig fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
-  python3 clang
+  python3 clang libclang-rt-dev
   wine wine32:i386
 )
 
