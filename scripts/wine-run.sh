@@ -4,4 +4,15 @@ export WINEPREFIX="${ZARN_WINEPREFIX:-$HOME/.cache/zarnupdate/wine32}"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# CTest lists the tests of a suite before any fixture has run: the prefix may not exist yet, and
+# the first Wine process of a server starts services that inherit its output and outlive it, so
+# CTest would wait on them. Listing makes the prefix and starts a short-lived server first.
+for arg in "$@"; do
+  if [ "$arg" = --gtest_list_tests ]; then
+    "$(dirname "$0")/wineprefix.sh" >/dev/null
+    wineserver -p 10 </dev/null >/dev/null 2>&1 || true
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    break
+  fi
+done
 exec wine "$@"

@@ -252,8 +252,11 @@ CASES = {
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--exe")
+    parser.add_argument("--case", choices=sorted(CASES))
+    # The test session's fixture makes the prefix before the cases and ends its server after.
+    parser.add_argument("--prepare", action="store_true", help="only make the prefix")
+    parser.add_argument("--finish", action="store_true", help="only end the prefix's server")
     args = parser.parse_args()
     if os.geteuid() != 0:
         print("needs root to run the program as the user nobody")
@@ -261,7 +264,16 @@ def main():
     # One prefix per prefix of the root runs, so engineers with their own prefixes keep apart.
     base = os.path.basename(os.environ.get("ZARN_WINEPREFIX", "wine32").rstrip("/"))
     prefix = Prefix("/var/tmp/zarnupdate-%s-nobody" % base)
+    if args.finish:
+        if os.path.exists(prefix.prefix):
+            as_nobody(["wineserver", "-k"], prefix.env, stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL, timeout=60)
+        return 0
     prefix.ensure()
+    if args.prepare:
+        return 0
+    if not args.case or not args.exe:
+        parser.error("--case and --exe are needed")
     scratch = tempfile.mkdtemp(prefix="zarn-nobody-", dir="/tmp")
     os.chmod(scratch, 0o755)
     output = os.path.join(scratch, "program-output.txt")

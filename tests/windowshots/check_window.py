@@ -155,7 +155,7 @@ def main():
     if args.headless:
         return check_headless(args)
     if not os.environ.get("DISPLAY"):
-        print("FAIL: no DISPLAY: this test needs an X display (scripts/test.sh starts Xvfb)")
+        print("FAIL: no DISPLAY: this test needs an X display (the CTest fixture zarn_session starts Xvfb)")
         return 1
     width, height, percent = STATES[args.state]
     command = ([args.runner] if args.runner else []) + [args.exe, args.state, "5000"]
