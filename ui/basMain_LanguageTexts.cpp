@@ -29,8 +29,13 @@ constexpr TextField kReadOrder[] = {
 };
 
 // An ordinary file only: a folder, or a hidden or system file, does not count as the language's
-// file.
+// file. A name with a wildcard names no file (Windows cannot hold one), though the listing would
+// take it as a pattern and find another file.
 bool IsOrdinaryFile(const std::string& path) {
+  const std::size_t name = path.find_last_of('\\');
+  if (path.find_first_of("*?", name == std::string::npos ? 0 : name) != std::string::npos) {
+    return false;
+  }
   WIN32_FIND_DATAA data = {};
   const HANDLE find = Api().FindFirstFileA(path.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return false;

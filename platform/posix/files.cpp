@@ -182,6 +182,13 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
 
   struct stat targetStat;
   if (::stat(to.c_str(), &targetStat) == 0) {
+    // The same file under another spelling (or the same one): Windows holds the source open
+    // while it opens the target for writing, and that fails. Replacing it by a copy of itself
+    // would report a copy that never happened.
+    if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
+      SetLastError(failIfExists ? ERROR_FILE_EXISTS : ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
     if (failIfExists) {
       SetLastError(ERROR_FILE_EXISTS);
       return FALSE;

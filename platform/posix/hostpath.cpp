@@ -59,7 +59,12 @@ std::string FindCaseless(const std::string& dir, const std::string& wantAnsi) {
   const std::string want = LowerAnsi(wantAnsi);
   std::string found;
   while (dirent* e = ::readdir(d)) {
-    if (LowerAnsi(Utf8ToAnsi(e->d_name)) == want) {
+    // A name the code page cannot hold reaches the program with "?" in it, and Windows opens no
+    // file by such a name: it matches nothing here either, never another file that also turns
+    // into "?".
+    bool lossy = false;
+    const std::string ansi = Utf8ToAnsi(e->d_name, &lossy);
+    if (!lossy && LowerAnsi(ansi) == want) {
       found = e->d_name;
       break;
     }
@@ -81,7 +86,8 @@ std::string AnsiToUtf8(const std::string& ansi) {
   return out;
 }
 
-std::string Utf8ToAnsi(const std::string& utf8) {
+std::string Utf8ToAnsi(const std::string& utf8, bool* lossy) {
+  if (lossy != nullptr) *lossy = false;
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -89,6 +95,7 @@ std::string Utf8ToAnsi(const std::string& utf8) {
     int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2
                                                   : (c & 0xF8) == 0xF0 ? 3 : -1;
     if (extra < 0 || i + extra >= utf8.size()) {
+      if (lossy != nullptr) *lossy = true;
       out += '?';
       ++i;
       continue;
@@ -104,11 +111,14 @@ std::string Utf8ToAnsi(const std::string& utf8) {
       cp = (cp << 6) | (cc & 0x3F);
     }
     if (!ok) {
+      if (lossy != nullptr) *lossy = true;
       out += '?';
       ++i;
       continue;
     }
-    out += AnsiOf(cp);
+    const char ansi = AnsiOf(cp);
+    if (ansi == '?' && cp != '?' && lossy != nullptr) *lossy = true;
+    out += ansi;
     i += extra + 1;
   }
   return out;

@@ -9,7 +9,8 @@ namespace zarn::posix {
 
 // Windows-1252 text to UTF-8 and back; a character that 1252 lacks becomes "?".
 std::string AnsiToUtf8(const std::string& ansi);
-std::string Utf8ToAnsi(const std::string& utf8);
+// *lossy, when given, tells whether a character had to become "?".
+std::string Utf8ToAnsi(const std::string& utf8, bool* lossy = nullptr);
 
 // Lower and upper case of one Windows-1252 byte.
 unsigned char LowerAnsiChar(unsigned char c);

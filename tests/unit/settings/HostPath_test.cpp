@@ -126,5 +126,30 @@ TEST(HostPath, ListsByWildcardWithoutRegardToCase) {
   }
 }
 
+// Names the code page cannot hold reach the program with "?" in them. Such a name opens no file,
+// never another one that also turned into "?": two version files that differ only there stay
+// apart (neither is read).
+TEST(HostPath, ANameWithACharacterOutsideTheCodePageOpensNoFile) {
+  test::ScopedTempDir dir;
+  // "ZarnVersionЖ.ini" and "ZarnVersionД.ini", written through the file system in UTF-8.
+  test::WriteBytes(dir.path() / fs::u8path("ZarnVersion\xD0\x96.ini"), "[Update]\r\nk=A\r\n");
+  test::WriteBytes(dir.path() / fs::u8path("ZarnVersion\xD0\x94.ini"), "[Update]\r\nk=B\r\n");
+  const std::string base = test::ProgramPath(dir.path());
+
+  std::multiset<std::string> listed;
+  WIN32_FIND_DATAA data;
+  std::memset(&data, 0, sizeof data);
+  const HANDLE find = Api().FindFirstFileA((base + "\\ZarnVersion*.ini").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    listed.insert(data.cFileName);
+  } while (Api().FindNextFileA(find, &data));
+  Api().FindClose(find);
+  EXPECT_EQ(listed, (std::multiset<std::string>{"ZarnVersion?.ini", "ZarnVersion?.ini"}));
+
+  EXPECT_EQ(ReadIniString(base + "\\ZarnVersion?.ini", "Update", "k"), "");
+  EXPECT_EQ(ReadIniString(base + "\\zarnversion?.INI", "Update", "k"), "");
+}
+
 }  // namespace
 }  // namespace zarn

@@ -306,6 +306,32 @@ TEST(CopyOneFile, ReplacesOrKeepsTheTargetAsAsked) {
   }
 }
 
+// A copy onto the source itself fails on Windows (the source is held open while the target is
+// opened for writing), whatever the spelling; the file keeps its content and stays alone.
+TEST(CopyOneFile, OntoItselfFailsAndLeavesTheFile) {
+  struct Case {
+    const char* name;
+    const char* target;
+    bool failIfExists;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"same spelling", "Tool.txt", false, ERROR_SHARING_VIOLATION},
+      {"other case", "TOOL.TXT", false, ERROR_SHARING_VIOLATION},
+      {"same spelling, keep an existing target", "Tool.txt", true, ERROR_FILE_EXISTS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteBytes(dir.path() / "Tool.txt", "TOOL");
+    const std::string base = ProgramPath(dir.path());
+    EXPECT_FALSE(CopyOneFile(base + "\\Tool.txt", base + "\\" + c.target, c.failIfExists));
+    EXPECT_EQ(Api().GetLastError(), c.error);
+    EXPECT_EQ(ReadBytes(dir.path() / "Tool.txt"), "TOOL");
+    EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"Tool.txt"});
+  }
+}
+
 // Windows names are found without regard to case, and an existing name keeps its case: no
 // second folder or file beside it with the case the caller wrote.
 TEST(FileOperations, ExistingNamesAreFoundWithoutRegardToCase) {

@@ -93,6 +93,10 @@ TEST_F(LanguageTextsTest, ChoosesTheLanguageFileOrTheGermanOne) {
       // A code that is not blank is used as it stands: " en" names no file.
       {"code with a leading space", true, true, " en", " en", "DE", {}},
       {"German code", true, true, "de", "de", "DE", {}},
+      // A code with a wildcard names no file, though a listing by that pattern finds one.
+      {"code of a star", true, true, "*", "*", "DE", {}},
+      {"code with a question mark", true, true, "E?", "E?", "DE", {}},
+      {"code ending in a star", true, true, "D*", "D*", "DE", {}},
       {"no file at all", false, false, "EN", "EN", "", {}},
       {"no German file, no language file", false, true, "FR", "FR", "", {}},
       {"language file without the German one", false, true, "EN", "EN", "EN", {"ProgressInfo"}},
