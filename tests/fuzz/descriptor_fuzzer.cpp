@@ -13,10 +13,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "settings/AnsiText.h"
-#include "settings/FileFunktionen_paths.h"
-#include "settings/IniFunktionen.h"
-#include "update/basMain.h"
+#include "settings/ansi_text.h"
+#include "settings/placeholders.h"
+#include "settings/profile.h"
+#include "update/records.h"
+#include "update/run.h"
 
 using zarn::fuzz::Fail;
 

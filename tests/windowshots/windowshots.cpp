@@ -9,10 +9,10 @@
 #include <string>
 
 #include "platform/win32api.h"
-#include "system/basShutdown.h"
-#include "ui/basMain_LanguageTexts.h"
-#include "ui/basProgressbar.h"
-#include "ui/frmReboot.h"
+#include "system/shutdown.h"
+#include "ui/language_texts.h"
+#include "ui/progress.h"
+#include "ui/shutdown_notice_form.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
   if (state == "reboot" || state == "shutdown") {
     zarn::IsReboot = state == "reboot" ? zarn::kTrue16 : zarn::kFalse16;
-    zarn::ShowRebootNoticeModal();
+    zarn::ShowShutdownNotice();
     return 0;
   }
   if (state.rfind("progress", 0) == 0) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/HeadlessToolkit.h"
+#include "platform/headless/headless_toolkit.h"
 #include "platform/win32api.h"
-#include "system/basShutdown.h"
-#include "system/basWinVersion.h"
-#include "system/clsShutdown.h"
+#include "system/shutdown.h"
+#include "system/windows_version.h"
+#include "system/shutdown_request.h"
 
 namespace zarn {
 namespace {
@@ -418,7 +418,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
   }
 }
 
-TEST(clsShutdown, ReportsWhetherTheSystemAcceptedTheRequest) {
+TEST(ShutdownRequest, ReportsWhetherTheSystemAcceptedTheRequest) {
   struct Case {
     const char* name;
     bool nt;  // ShutDownNTbasedWindows, else ShutDownDOSbasedWindows
@@ -454,7 +454,7 @@ TEST(clsShutdown, ReportsWhetherTheSystemAcceptedTheRequest) {
     fake.disableFails = c.disableFails;
     fake.exitRefused = c.exitRefused;
     fake.Install();
-    clsShutdown shutdown;
+    ShutdownRequest shutdown;
     const bool result =
         c.nt ? shutdown.ShutDownNTbasedWindows(c.mode) : shutdown.ShutDownDOSbasedWindows(c.mode);
     EXPECT_EQ(result, c.result);

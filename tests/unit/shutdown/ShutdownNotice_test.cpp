@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/HeadlessToolkit.h"
+#include "platform/headless/headless_toolkit.h"
 #include "platform/win32api.h"
-#include "system/basShutdown.h"
-#include "system/basWinVersion.h"
-#include "ui/basProgressbar.h"
+#include "system/shutdown.h"
+#include "system/windows_version.h"
+#include "ui/progress.h"
 
 namespace zarn {
 namespace {

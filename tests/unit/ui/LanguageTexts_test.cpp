@@ -9,7 +9,7 @@
 
 #include "platform/win32api.h"
 #include "support/TestSupport.h"
-#include "ui/basMain_LanguageTexts.h"
+#include "ui/language_texts.h"
 
 namespace zarn {
 namespace {

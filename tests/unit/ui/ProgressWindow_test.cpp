@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/HeadlessToolkit.h"
-#include "ui/basMain_LanguageTexts.h"
-#include "ui/basProgressbar.h"
-#include "ui/frmProgress.h"
+#include "platform/headless/headless_toolkit.h"
+#include "ui/language_texts.h"
+#include "ui/progress.h"
+#include "ui/progress_form.h"
 
 namespace zarn {
 namespace {
@@ -363,7 +363,7 @@ TEST_F(ProgressWindowTest, DesignMatchesTheElementTable) {
       {"Shape2", ElementKind::OutlineRect, 720, 960, 6000, 375},
       {"lblProgressText", ElementKind::Label, 720, 720, 6015, 255},
   };
-  const Form f = MakeFrmProgress();
+  const Form f = MakeProgressForm();
   EXPECT_EQ(f.name, "frmProgress");
   EXPECT_EQ(f.width, 7455);
   EXPECT_EQ(f.height, 1935);

@@ -2,10 +2,10 @@
 // ends by itself 7000 ms after the window was created.
 #include <gtest/gtest.h>
 
-#include "platform/headless/HeadlessToolkit.h"
-#include "system/basShutdown.h"
-#include "ui/basMain_LanguageTexts.h"
-#include "ui/frmReboot.h"
+#include "platform/headless/headless_toolkit.h"
+#include "system/shutdown.h"
+#include "ui/language_texts.h"
+#include "ui/shutdown_notice_form.h"
 
 namespace zarn {
 namespace {
@@ -42,7 +42,7 @@ TEST_F(RebootNoticeTest, ShowsItsTextForSevenSecondsAndClosesItself) {
     IsReboot = c.isReboot;
     // Whatever the client's language, the title stays German.
     Texts.ProgressCaption = "Automatic program update";
-    ShowRebootNoticeModal();
+    ShowShutdownNotice();
     Texts = LanguageTexts{};
 
     const auto* created = ui->Find(EventKind::Created, "frmReboot");
@@ -86,8 +86,8 @@ TEST_F(RebootNoticeTest, AnyNonZeroFlagMeansRestart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
     IsReboot = c.flag;
-    Form f = MakeFrmReboot();
-    FrmRebootLoad(f);
+    Form f = MakeShutdownNoticeForm();
+    LoadShutdownNoticeForm(f);
     EXPECT_EQ(f.Find("lblCaption")->text, c.caption);
   }
 }
@@ -106,7 +106,7 @@ TEST_F(RebootNoticeTest, DesignMatchesTheElementTable) {
       {"lblCaption", ElementKind::Label, 240, 720, 7215, 1215, 0xFF0000},
       {"Timer1", ElementKind::Timer, 0, 0, 0, 0, 0},
   };
-  const Form f = MakeFrmReboot();
+  const Form f = MakeShutdownNoticeForm();
   EXPECT_EQ(f.name, "frmReboot");
   EXPECT_EQ(f.width, 7575);
   EXPECT_EQ(f.height, 1935);

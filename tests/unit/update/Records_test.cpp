@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ScopedWindowsDir.h"
-#include "update/basMain.h"
+#include "update/records.h"
 
 namespace zarn {
 namespace {

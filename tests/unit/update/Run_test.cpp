@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "platform/headless/HeadlessToolkit.h"
-#include "settings/IniFunktionen.h"
+#include "platform/headless/headless_toolkit.h"
+#include "settings/profile.h"
 #include "support/ScopedWindowsDir.h"
-#include "update/basMain.h"
+#include "update/run.h"
 
 namespace zarn {
 namespace {

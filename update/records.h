@@ -1,0 +1,72 @@
+// The clients of this workstation and what their update folders offer: the version files
+// ZarnVersion*.ini in the Windows directory (a client's update folder, installed version and
+// language), and the [Update] section of each folder's Update.ini (counts, switches, texts).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "settings/boolean16.h"
+
+namespace zarn {
+
+struct ClientInfo {
+  std::string VersionFile;
+  std::int32_t Index = 0;
+  std::string ServerPath;
+  std::int32_t ClientVersion = 0;
+  std::string Language;
+};
+
+struct UpdateInfo {
+  std::int32_t Index = 0;
+  std::int32_t ShutDown = 0;  // 1 nothing, 2 shut down, 3 restart
+  std::int32_t CopyFiles = 0;
+  std::int32_t ExecuteFiles = 0;
+  std::int32_t NewFolders = 0;
+  std::int32_t COMRegister = 0;
+  std::int32_t Fonts = 0;
+  std::int32_t UpdateVersion = 0;
+  std::string AppPath;
+  std::string EndUpdateMessage;
+  Boolean16 WriteErrorLogfile = kFalse16;
+  Boolean16 WriteLogfile = kFalse16;
+  Boolean16 ShowProgressBar = kFalse16;
+  std::int32_t BreakTime = 0;
+};
+
+enum ValueKind : std::int32_t {
+  kValueText = 0,
+  kValueNumber = 1,
+  kValueSwitch = 2,
+  kValueShutdownMode = 3,
+};
+
+// What ReadUpdateValue gives: a text for kind 0, a number for kinds 1 and 3, a switch for 2.
+using UpdateValue = std::variant<std::string, std::int32_t, Boolean16>;
+
+// Client version file keys for ReadClientValue.
+constexpr std::int32_t kClientServerpath = 1;
+constexpr std::int32_t kClientClientversion = 2;
+constexpr std::int32_t kClientLanguage = 3;
+
+extern std::vector<std::string> VersionFileNames;
+extern std::int32_t ClientCount;
+extern std::vector<ClientInfo> Clients;
+extern std::vector<UpdateInfo> Updates;
+
+void FindClients();
+void LoadClients();
+std::string ReadClientValue(const std::string& fileName, std::int32_t kind);
+void ReadUpdateInfo(std::int32_t index, const std::string& serverPath);
+UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& key, ValueKind kind);
+
+// A client is pending when its installed version is below the one its update folder offers.
+bool IsPending(std::int32_t index);
+
+// An optional sign and decimal digits within the 32-bit range; anything else is no number.
+bool ParseNumber(const std::string& text, std::int32_t& value);
+
+}  // namespace zarn
