@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/win32api.h"
+#include "settings/ansi_text.h"
 
 namespace zarn {
 namespace {
@@ -35,6 +36,12 @@ void WriteIniString(const std::string& file, const std::string& section, const s
                     const std::string& value) {
   // A failed write is not noticed: the client then stays pending and runs again next start.
   Api().WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str());
+}
+
+bool IsSwitchOn(const std::string& value) {
+  if (value.empty()) return false;
+  const std::string lower = lowerAnsi(value);
+  return lower == "-1" || lower == "true" || lower == "on";
 }
 
 }  // namespace zarn

@@ -15,4 +15,8 @@ std::string ReadIniString(const std::string& file, const std::string& section,
 void WriteIniString(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value);
 
+// The one rule for a switch read from the program's files: on for "-1", "true" or "on" in any
+// case, off for anything else ("1" and "yes" among it).
+bool IsSwitchOn(const std::string& value);
+
 }  // namespace zarn

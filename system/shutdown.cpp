@@ -10,9 +10,9 @@
 
 namespace zarn {
 
-Boolean16 IsReboot = kFalse16;
+bool IsReboot = false;
 
-void ShutDownSystem(Boolean16 reboot) {
+void ShutDownSystem(bool reboot) {
   // First, because the notice window reads the flag when it loads.
   IsReboot = reboot;
   CloseProgress();
@@ -21,7 +21,7 @@ void ShutDownSystem(Boolean16 reboot) {
 
   std::uint32_t mode = 0;
   mode |= IsWindowsNT() ? EWX_FORCEIFHUNG : EWX_FORCE;
-  mode |= reboot != 0 ? EWX_REBOOT : EWX_SHUTDOWN;
+  mode |= reboot ? EWX_REBOOT : EWX_SHUTDOWN;
 
   ShutdownRequest shutdown;
   // The outcome is not used: a refusal has shown its box, and the run ends either way.

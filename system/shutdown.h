@@ -2,13 +2,11 @@
 // of notice, then ask the system to shut down or restart.
 #pragma once
 
-#include "settings/boolean16.h"
-
 namespace zarn {
 
-// true (-1) = restart, false (0) = shut down. Read by the notice window when it loads.
-extern Boolean16 IsReboot;
+// true = restart, false = shut down. Read by the notice window when it loads.
+extern bool IsReboot;
 
-void ShutDownSystem(Boolean16 reboot);
+void ShutDownSystem(bool reboot);
 
 }  // namespace zarn

@@ -61,7 +61,7 @@ Form MakeShutdownNoticeForm() {
 }
 
 void LoadShutdownNoticeForm(Form& form) {
-  form.Element("lblCaption").text = IsReboot != 0 ? kRestartText : kShutdownText;
+  form.Element("lblCaption").text = IsReboot ? kRestartText : kShutdownText;
 }
 
 void ShowShutdownNotice() {

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/boolean16.h"
-
 namespace zarn {
 
 // The copies of the client's settings that Main takes before the lists run.
@@ -15,10 +13,10 @@ struct WorkingCopies {
   std::int32_t ClientIndex = 0;
   std::string AppPath;
   std::string ServerPath;
-  Boolean16 ShowProgressBar = kFalse16;
+  bool ShowProgressBar = false;
   std::int32_t BreakTime = 0;
-  Boolean16 WriteErrorLogfile = kFalse16;
-  Boolean16 WriteLogfile = kFalse16;
+  bool WriteErrorLogfile = false;
+  bool WriteLogfile = false;
 };
 
 // Runs all five lists; advances Progress by StepSize per entry when the bar is on.

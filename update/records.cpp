@@ -22,23 +22,36 @@ struct UpdateKey {
   ValueKind kind;
   std::string UpdateInfo::*text;
   std::int32_t UpdateInfo::*number;
-  Boolean16 UpdateInfo::*flag;
+  bool UpdateInfo::*flag;
+  ShutdownMode UpdateInfo::*mode;
 };
 
 constexpr UpdateKey kUpdateKeys[] = {
-    {"AppPath", kValueText, &UpdateInfo::AppPath, nullptr, nullptr},
-    {"COMRegister", kValueNumber, nullptr, &UpdateInfo::COMRegister, nullptr},
-    {"CopyFiles", kValueNumber, nullptr, &UpdateInfo::CopyFiles, nullptr},
-    {"EndUpdateMessage", kValueText, &UpdateInfo::EndUpdateMessage, nullptr, nullptr},
-    {"ExecuteFiles", kValueNumber, nullptr, &UpdateInfo::ExecuteFiles, nullptr},
-    {"Fonts", kValueNumber, nullptr, &UpdateInfo::Fonts, nullptr},
-    {"NewFolders", kValueNumber, nullptr, &UpdateInfo::NewFolders, nullptr},
-    {"ShutDown", kValueShutdownMode, nullptr, &UpdateInfo::ShutDown, nullptr},
-    {"UpdateVersion", kValueNumber, nullptr, &UpdateInfo::UpdateVersion, nullptr},
-    {"WriteErrorLogfile", kValueSwitch, nullptr, nullptr, &UpdateInfo::WriteErrorLogfile},
-    {"BreakTime", kValueNumber, nullptr, &UpdateInfo::BreakTime, nullptr},
-    {"ShowProgressBar", kValueSwitch, nullptr, nullptr, &UpdateInfo::ShowProgressBar},
-    {"WriteLogfile", kValueSwitch, nullptr, nullptr, &UpdateInfo::WriteLogfile},
+    {"AppPath", kValueText, &UpdateInfo::AppPath, nullptr, nullptr, nullptr},
+    {"COMRegister", kValueNumber, nullptr, &UpdateInfo::COMRegister, nullptr, nullptr},
+    {"CopyFiles", kValueNumber, nullptr, &UpdateInfo::CopyFiles, nullptr, nullptr},
+    {"EndUpdateMessage", kValueText, &UpdateInfo::EndUpdateMessage, nullptr, nullptr, nullptr},
+    {"ExecuteFiles", kValueNumber, nullptr, &UpdateInfo::ExecuteFiles, nullptr, nullptr},
+    {"Fonts", kValueNumber, nullptr, &UpdateInfo::Fonts, nullptr, nullptr},
+    {"NewFolders", kValueNumber, nullptr, &UpdateInfo::NewFolders, nullptr, nullptr},
+    {"ShutDown", kValueShutdownMode, nullptr, nullptr, nullptr, &UpdateInfo::ShutDown},
+    {"UpdateVersion", kValueNumber, nullptr, &UpdateInfo::UpdateVersion, nullptr, nullptr},
+    {"WriteErrorLogfile", kValueSwitch, nullptr, nullptr, &UpdateInfo::WriteErrorLogfile, nullptr},
+    {"BreakTime", kValueNumber, nullptr, &UpdateInfo::BreakTime, nullptr, nullptr},
+    {"ShowProgressBar", kValueSwitch, nullptr, nullptr, &UpdateInfo::ShowProgressBar, nullptr},
+    {"WriteLogfile", kValueSwitch, nullptr, nullptr, &UpdateInfo::WriteLogfile, nullptr},
+};
+
+// The ShutDown texts that ask for something, compared in lower case; any other text, and none,
+// asks for nothing.
+struct ShutdownModeName {
+  const char* text;
+  ShutdownMode mode;
+};
+
+constexpr ShutdownModeName kShutdownModeNames[] = {
+    {"reboot", ShutdownMode::kRestart},
+    {"shutdown", ShutdownMode::kShutDown},
 };
 
 constexpr const char* kClientKeys[] = {nullptr, "Serverpath", "Clientversion", "Language"};
@@ -103,17 +116,15 @@ UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& ke
       }
       return number;
     }
-    case kValueSwitch: {
-      if (raw.empty()) return kFalse16;
-      const std::string lower = lowerAnsi(raw);
-      return (lower == "-1" || lower == "true" || lower == "on") ? kTrue16 : kFalse16;
-    }
+    case kValueSwitch:
+      return IsSwitchOn(raw);
     case kValueShutdownMode: {
-      if (raw.empty()) return std::int32_t{1};
+      if (raw.empty()) return ShutdownMode::kNone;
       const std::string lower = lowerAnsi(raw);
-      if (lower == "reboot") return std::int32_t{3};
-      if (lower == "shutdown") return std::int32_t{2};
-      return std::int32_t{1};
+      for (const ShutdownModeName& name : kShutdownModeNames) {
+        if (lower == name.text) return name.mode;
+      }
+      return ShutdownMode::kNone;
     }
     case kValueText:
     default:
@@ -127,7 +138,8 @@ void ReadUpdateInfo(std::int32_t index, const std::string& serverPath) {
     const UpdateValue value = ReadUpdateValue(serverPath, k.key, k.kind);
     if (k.text != nullptr) update.*k.text = std::get<std::string>(value);
     if (k.number != nullptr) update.*k.number = std::get<std::int32_t>(value);
-    if (k.flag != nullptr) update.*k.flag = std::get<Boolean16>(value);
+    if (k.flag != nullptr) update.*k.flag = std::get<bool>(value);
+    if (k.mode != nullptr) update.*k.mode = std::get<ShutdownMode>(value);
   }
   update.Index = index;
 }

@@ -8,8 +8,6 @@
 #include <variant>
 #include <vector>
 
-#include "settings/boolean16.h"
-
 namespace zarn {
 
 struct ClientInfo {
@@ -20,9 +18,12 @@ struct ClientInfo {
   std::string Language;
 };
 
+// What an update asks for once it is installed; the descriptor's ShutDown key names it.
+enum class ShutdownMode { kNone, kShutDown, kRestart };
+
 struct UpdateInfo {
   std::int32_t Index = 0;
-  std::int32_t ShutDown = 0;  // 1 nothing, 2 shut down, 3 restart
+  ShutdownMode ShutDown = ShutdownMode::kNone;
   std::int32_t CopyFiles = 0;
   std::int32_t ExecuteFiles = 0;
   std::int32_t NewFolders = 0;
@@ -31,9 +32,9 @@ struct UpdateInfo {
   std::int32_t UpdateVersion = 0;
   std::string AppPath;
   std::string EndUpdateMessage;
-  Boolean16 WriteErrorLogfile = kFalse16;
-  Boolean16 WriteLogfile = kFalse16;
-  Boolean16 ShowProgressBar = kFalse16;
+  bool WriteErrorLogfile = false;
+  bool WriteLogfile = false;
+  bool ShowProgressBar = false;
   std::int32_t BreakTime = 0;
 };
 
@@ -44,8 +45,8 @@ enum ValueKind : std::int32_t {
   kValueShutdownMode = 3,
 };
 
-// What ReadUpdateValue gives: a text for kind 0, a number for kinds 1 and 3, a switch for 2.
-using UpdateValue = std::variant<std::string, std::int32_t, Boolean16>;
+// What ReadUpdateValue gives for each kind: a text, a number, a switch, a shutdown mode.
+using UpdateValue = std::variant<std::string, std::int32_t, bool, ShutdownMode>;
 
 // Client version file keys for ReadClientValue.
 constexpr std::int32_t kClientServerpath = 1;

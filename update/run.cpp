@@ -92,8 +92,8 @@ void Main() {
     WriteIniString(GetWindowsDir() + "\\" + Clients[i].VersionFile, "Update", "Clientversion",
                    std::to_string(Updates[i].UpdateVersion));
 
-    if (Updates[i].ShutDown != 1) {
-      IsReboot = Updates[i].ShutDown == 2 ? kFalse16 : kTrue16;
+    if (Updates[i].ShutDown != ShutdownMode::kNone) {
+      IsReboot = Updates[i].ShutDown == ShutdownMode::kRestart;
       ShutDownSystem(IsReboot);
       break;  // later clients wait for the next start
     }

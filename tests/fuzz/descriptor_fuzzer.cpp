@@ -53,10 +53,10 @@ void CheckRead(const std::string& value, const std::string& where) {
   }
 }
 
-void CheckSwitch(zarn::Boolean16 flag, const std::string& raw, const char* key) {
+void CheckSwitch(bool flag, const std::string& raw, const char* key) {
   const std::string lower = zarn::lowerAnsi(raw);
   const bool on = lower == "-1" || lower == "true" || lower == "on";
-  if (flag != (on ? zarn::kTrue16 : zarn::kFalse16)) {
+  if (flag != on) {
     Fail("a switch disagrees with its text", std::string(key) + "=" + raw);
   }
 }
@@ -105,9 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (u.AppPath != raw("AppPath") || u.EndUpdateMessage != raw("EndUpdateMessage")) {
     Fail("a text field is not the text read", u.AppPath);
   }
-  if (u.ShutDown < 1 || u.ShutDown > 3) Fail("ShutDown out of range", std::to_string(u.ShutDown));
   const std::string shutdown = zarn::lowerAnsi(raw("ShutDown"));
-  const std::int32_t mode = shutdown == "reboot" ? 3 : shutdown == "shutdown" ? 2 : 1;
+  const zarn::ShutdownMode mode = shutdown == "reboot"     ? zarn::ShutdownMode::kRestart
+                                  : shutdown == "shutdown" ? zarn::ShutdownMode::kShutDown
+                                                           : zarn::ShutdownMode::kNone;
   if (u.ShutDown != mode) Fail("ShutDown disagrees with its text", shutdown);
   const std::string breakRaw = raw("BreakTime");
   std::int32_t parsed = 0;

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   zarn::Texts.ProgressBarInfoDefault = "Vorbereitung ...";
 
   if (state == "reboot" || state == "shutdown") {
-    zarn::IsReboot = state == "reboot" ? zarn::kTrue16 : zarn::kFalse16;
+    zarn::IsReboot = state == "reboot";
     zarn::ShowShutdownNotice();
     return 0;
   }

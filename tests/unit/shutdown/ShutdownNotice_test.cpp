@@ -37,16 +37,16 @@ TEST(ShutDownSystemNotice, ClosesProgressShowsTheTextThenRequestsAfterSevenSecon
   struct Case {
     const char* name;
     bool progressOpen;
-    Boolean16 reboot;
-    Boolean16 flagBefore;  // IsReboot as the run left it before the call
+    bool reboot;
+    bool flagBefore;  // IsReboot as the run left it before the call
     const std::string& text;
     UINT mode;  // on the host's answer, a current NT version
   };
   const Case cases[] = {
-      {"restart with the progress window open", true, kTrue16, kFalse16, kRestartText, 18},
-      {"shutdown with the progress window open", true, kFalse16, kTrue16, kShutdownText, 17},
-      {"restart without a progress window", false, kTrue16, kFalse16, kRestartText, 18},
-      {"shutdown without a progress window", false, kFalse16, kTrue16, kShutdownText, 17},
+      {"restart with the progress window open", true, true, false, kRestartText, 18},
+      {"shutdown with the progress window open", true, false, true, kShutdownText, 17},
+      {"restart without a progress window", false, true, false, kRestartText, 18},
+      {"shutdown without a progress window", false, false, true, kShutdownText, 17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

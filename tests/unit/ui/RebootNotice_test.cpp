@@ -23,18 +23,18 @@ class RebootNoticeTest : public ::testing::Test {
  protected:
   void SetUp() override { saved_ = IsReboot; }
   void TearDown() override { IsReboot = saved_; }
-  Boolean16 saved_ = kFalse16;
+  bool saved_ = false;
 };
 
 TEST_F(RebootNoticeTest, ShowsItsTextForSevenSecondsAndClosesItself) {
   struct Case {
     const char* name;
-    Boolean16 isReboot;
+    bool isReboot;
     const char* caption;
   };
   const Case cases[] = {
-      {"restart", kTrue16, kRestart},
-      {"shutdown", kFalse16, kShutdown},
+      {"restart", true, kRestart},
+      {"shutdown", false, kShutdown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,12 +77,12 @@ TEST_F(RebootNoticeTest, ShowsItsTextForSevenSecondsAndClosesItself) {
   }
 }
 
-TEST_F(RebootNoticeTest, AnyNonZeroFlagMeansRestart) {
+TEST_F(RebootNoticeTest, TheFlagChoosesTheText) {
   struct Case {
-    Boolean16 flag;
+    bool flag;
     const char* caption;
   };
-  const Case cases[] = {{-1, kRestart}, {1, kRestart}, {0, kShutdown}};
+  const Case cases[] = {{true, kRestart}, {false, kShutdown}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
     IsReboot = c.flag;

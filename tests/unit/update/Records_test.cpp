@@ -37,19 +37,19 @@ TEST(ReadUpdateValue, KindsAndLimitsFollowTheKeyTable) {
       {"BreakTime", nullptr, kValueNumber, std::int32_t{0}},
       // Only the exact key name is limited.
       {"breaktime", "breaktime=0", kValueNumber, std::int32_t{0}},
-      {"ShowProgressBar", "ShowProgressBar=1", kValueSwitch, kFalse16},
-      {"ShowProgressBar", "ShowProgressBar=yes", kValueSwitch, kFalse16},
-      {"ShowProgressBar", "ShowProgressBar=On", kValueSwitch, kTrue16},
-      {"ShowProgressBar", "ShowProgressBar=TRUE", kValueSwitch, kTrue16},
-      {"ShowProgressBar", "ShowProgressBar=-1", kValueSwitch, kTrue16},
-      {"ShowProgressBar", "ShowProgressBar=   true   ", kValueSwitch, kTrue16},
-      {"ShowProgressBar", "ShowProgressBar=", kValueSwitch, kFalse16},
-      {"WriteLogfile", nullptr, kValueSwitch, kFalse16},
-      {"ShutDown", "ShutDown=Reboot", kValueShutdownMode, std::int32_t{3}},
-      {"ShutDown", "ShutDown=SHUTDOWN", kValueShutdownMode, std::int32_t{2}},
-      {"ShutDown", "ShutDown=restart", kValueShutdownMode, std::int32_t{1}},
-      {"ShutDown", "ShutDown=poweroff", kValueShutdownMode, std::int32_t{1}},
-      {"ShutDown", nullptr, kValueShutdownMode, std::int32_t{1}},
+      {"ShowProgressBar", "ShowProgressBar=1", kValueSwitch, false},
+      {"ShowProgressBar", "ShowProgressBar=yes", kValueSwitch, false},
+      {"ShowProgressBar", "ShowProgressBar=On", kValueSwitch, true},
+      {"ShowProgressBar", "ShowProgressBar=TRUE", kValueSwitch, true},
+      {"ShowProgressBar", "ShowProgressBar=-1", kValueSwitch, true},
+      {"ShowProgressBar", "ShowProgressBar=   true   ", kValueSwitch, true},
+      {"ShowProgressBar", "ShowProgressBar=", kValueSwitch, false},
+      {"WriteLogfile", nullptr, kValueSwitch, false},
+      {"ShutDown", "ShutDown=Reboot", kValueShutdownMode, ShutdownMode::kRestart},
+      {"ShutDown", "ShutDown=SHUTDOWN", kValueShutdownMode, ShutdownMode::kShutDown},
+      {"ShutDown", "ShutDown=restart", kValueShutdownMode, ShutdownMode::kNone},
+      {"ShutDown", "ShutDown=poweroff", kValueShutdownMode, ShutdownMode::kNone},
+      {"ShutDown", nullptr, kValueShutdownMode, ShutdownMode::kNone},
       {"CopyFiles", "CopyFiles=abc", kValueNumber, std::int32_t{0}},
       {"CopyFiles", "CopyFiles=-3", kValueNumber, std::int32_t{-3}},
       {"CopyFiles", "CopyFiles=+12", kValueNumber, std::int32_t{12}},
@@ -112,11 +112,11 @@ TEST(FindClients, ReadsEveryPlainVersionFileAndItsDescriptor) {
     EXPECT_EQ(u.ExecuteFiles, 5);
     EXPECT_EQ(u.AppPath, "C:\\Tool");
     EXPECT_EQ(u.EndUpdateMessage, "Fertig");
-    EXPECT_EQ(u.ShowProgressBar, kTrue16);
-    EXPECT_EQ(u.WriteLogfile, kTrue16);
-    EXPECT_EQ(u.WriteErrorLogfile, kTrue16);
+    EXPECT_EQ(u.ShowProgressBar, true);
+    EXPECT_EQ(u.WriteLogfile, true);
+    EXPECT_EQ(u.WriteErrorLogfile, true);
     EXPECT_EQ(u.BreakTime, 50);
-    EXPECT_EQ(u.ShutDown, 3);
+    EXPECT_EQ(u.ShutDown, ShutdownMode::kRestart);
     if (Clients[i].VersionFile == "ZarnVersionA.ini") {
       EXPECT_EQ(Clients[i].ClientVersion, 5);
       EXPECT_EQ(Clients[i].Language, "EN");
@@ -138,10 +138,10 @@ TEST(FindClients, UnreachableUpdateFolderGivesTheMissingValues) {
   ASSERT_EQ(ClientCount, 1);
   const UpdateInfo& u = Updates[0];
   EXPECT_EQ(u.UpdateVersion, 0);
-  EXPECT_EQ(u.ShutDown, 1);
+  EXPECT_EQ(u.ShutDown, ShutdownMode::kNone);
   EXPECT_EQ(u.CopyFiles + u.NewFolders + u.COMRegister + u.Fonts + u.ExecuteFiles, 0);
   EXPECT_EQ(u.BreakTime, 0);
-  EXPECT_EQ(u.ShowProgressBar, kFalse16);
+  EXPECT_EQ(u.ShowProgressBar, false);
   EXPECT_EQ(u.AppPath, "");
   // Not pending unless the installed version is negative.
   EXPECT_EQ(Clients[0].ClientVersion, -4);
