@@ -1,12 +1,13 @@
-// The end of an update that asks for it: close the progress window, give the user seven seconds
-// of notice, then ask the system to shut down or restart.
+// The request to shut the computer down or restart it, made the way the Windows family needs:
+// on the NT family with the shutdown privilege enabled around it, elsewhere plainly.
 #pragma once
+
+#include "system/windows_version.h"
 
 namespace zarn {
 
-// true = restart, false = shut down. Read by the notice window when it loads.
-extern bool IsReboot;
-
-void ShutDownSystem(bool reboot);
+// Forced where the family allows (EWX_FORCEIFHUNG on NT, EWX_FORCE elsewhere). A refusal has
+// shown its message box; the outcome is not returned, since the run ends either way.
+void RequestShutdown(bool reboot, WindowsFamily& family);
 
 }  // namespace zarn

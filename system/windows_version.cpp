@@ -10,28 +10,19 @@ namespace {
 constexpr DWORD kVersionInfoSize = 148;
 static_assert(sizeof(OSVERSIONINFOA) == kVersionInfoSize, "OSVERSIONINFOA is 148 bytes");
 
-// The family cache: whether the answer is known, and the answer.
-bool familyKnown = false;
-bool familyIsNT = false;
-
 }  // namespace
 
-bool IsWindowsNT() {
-  if (familyKnown) return familyIsNT;
+bool WindowsFamily::IsWindowsNT() {
+  if (known_) return isNT_;
   OSVERSIONINFOA info = {};
   info.dwOSVersionInfoSize = kVersionInfoSize;
   // A failed query is not recorded, so the next call asks again.
   if (Api().GetVersionExA(&info) == 0) return false;
   // Every NT version from 3.0 on, 6.0 (Vista) and later included: there ExitWindowsEx refuses a
   // shutdown unless the shutdown privilege is enabled, so only this path can work on them.
-  familyIsNT = info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion >= 3;
-  familyKnown = true;
-  return familyIsNT;
-}
-
-void ForgetWindowsFamilyForTests() {
-  familyKnown = false;
-  familyIsNT = false;
+  isNT_ = info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion >= 3;
+  known_ = true;
+  return isNT_;
 }
 
 }  // namespace zarn

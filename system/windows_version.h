@@ -1,13 +1,18 @@
-// Tells the NT family of Windows from the rest. The system is asked once; the answer is kept for
-// the life of the process, except that a failed query is asked again by the next call.
+// Tells the NT family of Windows from the rest. The system is asked once per WindowsFamily; the
+// answer is kept for the object's life (the run's), except that a failed query is asked again
+// by the next call.
 #pragma once
 
 namespace zarn {
 
-// true for Windows NT 3.x and every later NT version, Vista and newer among them.
-bool IsWindowsNT();
+class WindowsFamily {
+ public:
+  // true for Windows NT 3.x and every later NT version, Vista and newer among them.
+  bool IsWindowsNT();
 
-// Forgets the kept answer, so that the next IsWindowsNT asks the system again. Tests only.
-void ForgetWindowsFamilyForTests();
+ private:
+  bool known_ = false;
+  bool isNT_ = false;
+};
 
 }  // namespace zarn

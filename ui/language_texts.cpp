@@ -7,8 +7,6 @@
 
 namespace zarn {
 
-LanguageTexts Texts;
-
 namespace {
 
 struct TextField {
@@ -42,10 +40,10 @@ bool IsOrdinaryFile(const std::string& path) {
 
 }  // namespace
 
-void LoadLanguageTexts(std::string& language) {
+void LoadLanguageTexts(LanguageTexts& texts, std::string& language) {
   if (language.find_first_not_of(' ') == std::string::npos) language = "DE";
   // Every field is overwritten, so nothing of the previous client's language survives.
-  for (const TextField& t : kReadOrder) Texts.*t.field = GetLanguageText(language, t.key);
+  for (const TextField& t : kReadOrder) texts.*t.field = GetLanguageText(language, t.key);
 }
 
 std::string GetLanguageText(const std::string& language, const std::string& key) {

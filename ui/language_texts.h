@@ -17,10 +17,8 @@ struct LanguageTexts {
   std::string ProgressExecuteExe;
 };
 
-extern LanguageTexts Texts;
-
 // Overwrites all eight texts. A blank language sets the caller's variable to "DE".
-void LoadLanguageTexts(std::string& language);
+void LoadLanguageTexts(LanguageTexts& texts, std::string& language);
 
 // key's value in the language's file, or in the German file when the language has none.
 std::string GetLanguageText(const std::string& language, const std::string& key);

@@ -1,10 +1,7 @@
 #include "ui/progress.h"
 
-#include <memory>
-
 #include "platform/toolkit.h"
 #include "settings/ansi_text.h"
-#include "ui/language_texts.h"
 #include "ui/progress_form.h"
 
 namespace zarn {
@@ -16,20 +13,6 @@ constexpr std::int32_t kCaptionTopProgress = 1440;
 constexpr std::int32_t kCaptionTopMessage = 720;
 constexpr std::int32_t kTwipsPerPercent = 60;  // 6000 twips, the frame's width, at 100 percent
 
-std::int32_t current = 0;
-// The window instance: from ShowProgress or ShowMessage to CloseProgress.
-std::unique_ptr<Form> window;
-
-// Creates the window in its designed state, runs its load handler and shows it, not modal.
-Form& OpenWindow() {
-  if (window) CurrentToolkit().Close(*window);
-  window = std::make_unique<Form>(MakeProgressForm());
-  LoadProgressForm(*window);
-  CurrentToolkit().Create(*window);
-  CurrentToolkit().Show(*window);
-  return *window;
-}
-
 // The window has no message loop of its own: a change shows when messages are processed here.
 void Repaint(Form& form) {
   CurrentToolkit().Invalidate(form);
@@ -38,33 +21,51 @@ void Repaint(Form& form) {
 
 }  // namespace
 
-void ShowProgress() {
-  Form& form = IsFormLoaded("frmProgress") && window ? *window : OpenWindow();
+ProgressWindow::ProgressWindow(const LanguageTexts& texts) : texts_(texts) {}
+
+ProgressWindow::~ProgressWindow() { CloseProgress(); }
+
+// Creates the window in its designed state, runs its load handler and shows it, not modal.
+Form& ProgressWindow::OpenWindow() {
+  if (window_) CurrentToolkit().Close(*window_);
+  window_ = std::make_unique<Form>(MakeProgressForm());
+  LoadProgressForm(*window_, texts_);
+  CurrentToolkit().Create(*window_);
+  CurrentToolkit().Show(*window_);
+  return *window_;
+}
+
+Form& ProgressWindow::OpenOrReuse() {
+  return IsFormLoaded(kProgressFormName) && window_ ? *window_ : OpenWindow();
+}
+
+void ProgressWindow::ShowProgress() {
+  Form& form = OpenOrReuse();
   form.Element("recProgress").width = 0;
   FormElement& caption = form.Element("lblCaption");
   caption.top = kCaptionTopProgress;
-  caption.text = Texts.ProgressInfo;
+  caption.text = texts_.ProgressInfo;
   caption.textColor = RgbColor(kCaptionColor);
-  current = 0;
+  current_ = 0;
   Repaint(form);
 }
 
-void SetProgress(const std::int32_t& percent, const std::optional<std::string>& text) {
-  const std::string line = text ? *text : Texts.ProgressBarInfoDefault;
-  current = percent > 100 ? 100 : percent;
+void ProgressWindow::SetProgress(std::int32_t percent, const std::optional<std::string>& text) {
+  const std::string line = text ? *text : texts_.ProgressBarInfoDefault;
+  current_ = percent > 100 ? 100 : percent;
   // Only called while the window is open; without one the percentage is kept and nothing shows.
-  if (!window) return;
-  Form& form = *window;
+  if (!window_) return;
+  Form& form = *window_;
   // The run never passes a negative percentage; one would show an empty bar rather than
   // overflow the product.
-  form.Element("recProgress").width = current > 0 ? current * kTwipsPerPercent : 0;
-  form.Element("lblProgress").text = std::to_string(current) + "%";
+  form.Element("recProgress").width = current_ > 0 ? current_ * kTwipsPerPercent : 0;
+  form.Element("lblProgress").text = std::to_string(current_) + "%";
   form.Element("lblProgressText").text = line;
   Repaint(form);
 }
 
-void ShowMessage(const std::string& text) {
-  Form& form = IsFormLoaded("frmProgress") && window ? *window : OpenWindow();
+void ProgressWindow::ShowMessage(const std::string& text) {
+  Form& form = OpenOrReuse();
   for (const char* name : {"recProgress", "lblProgress", "lblProgressText", "Shape2"}) {
     form.Element(name).visible = false;
   }
@@ -75,10 +76,10 @@ void ShowMessage(const std::string& text) {
   Repaint(form);
 }
 
-void CloseProgress() {
-  if (!window) return;
-  CurrentToolkit().Close(*window);
-  window.reset();
+void ProgressWindow::CloseProgress() {
+  if (!window_) return;
+  CurrentToolkit().Close(*window_);
+  window_.reset();
 }
 
 bool IsFormLoaded(std::string name) {
@@ -90,7 +91,5 @@ bool IsFormLoaded(std::string name) {
   }
   return false;
 }
-
-std::int32_t CurrentProgress() { return current; }
 
 }  // namespace zarn

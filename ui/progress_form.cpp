@@ -1,7 +1,6 @@
 #include "ui/progress_form.h"
 
 #include "ui/form_rows.h"
-#include "ui/language_texts.h"
 
 namespace zarn {
 namespace {
@@ -37,7 +36,7 @@ constexpr ElementRow kProgressRows[] = {
 
 Form MakeProgressForm() {
   Form form;
-  form.name = "frmProgress";
+  form.name = kProgressFormName;
   form.width = 7455;
   form.height = 1935;
   // The form's own background never shows (Shape1 covers it): the system's window face.
@@ -46,11 +45,11 @@ Form MakeProgressForm() {
   return form;
 }
 
-void LoadProgressForm(Form& form) {
-  form.Element("Label1").text = Texts.ProgressCaption;
-  form.Element("Label2").text = Texts.ProgressCaption;
-  form.Element("lblCaption").text = Texts.ProgressInfo;
-  form.Element("lblProgressText").text = Texts.ProgressBarInfoDefault;
+void LoadProgressForm(Form& form, const LanguageTexts& texts) {
+  form.Element("Label1").text = texts.ProgressCaption;
+  form.Element("Label2").text = texts.ProgressCaption;
+  form.Element("lblCaption").text = texts.ProgressInfo;
+  form.Element("lblProgressText").text = texts.ProgressBarInfoDefault;
 }
 
 }  // namespace zarn

@@ -3,13 +3,17 @@
 #pragma once
 
 #include "platform/form.h"
+#include "ui/language_texts.h"
 
 namespace zarn {
+
+// The window's name, which is also its title: other programs find the window by it.
+constexpr char kProgressFormName[] = "frmProgress";
 
 // The window as designed: all elements visible, caption at 1440 in dark blue, empty bar, "0%".
 Form MakeProgressForm();
 
-// The load handler: title lines, caption and progress line from Texts.
-void LoadProgressForm(Form& form);
+// The load handler: title lines, caption and progress line from the client's texts.
+void LoadProgressForm(Form& form, const LanguageTexts& texts);
 
 }  // namespace zarn

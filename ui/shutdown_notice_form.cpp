@@ -1,7 +1,6 @@
 #include "ui/shutdown_notice_form.h"
 
 #include "platform/toolkit.h"
-#include "system/shutdown.h"
 #include "ui/form_rows.h"
 
 namespace zarn {
@@ -52,7 +51,7 @@ class OpenForm {
 
 Form MakeShutdownNoticeForm() {
   Form form;
-  form.name = "frmReboot";
+  form.name = kShutdownNoticeFormName;
   form.width = 7575;
   form.height = 1935;
   form.backColor = SystemColor(kSysColorDesktop);
@@ -60,16 +59,16 @@ Form MakeShutdownNoticeForm() {
   return form;
 }
 
-void LoadShutdownNoticeForm(Form& form) {
-  form.Element("lblCaption").text = IsReboot ? kRestartText : kShutdownText;
+void LoadShutdownNoticeForm(Form& form, bool restart) {
+  form.Element("lblCaption").text = restart ? kRestartText : kShutdownText;
 }
 
-void ShowShutdownNotice() {
+void ShowShutdownNotice(bool restart) {
   Toolkit& toolkit = CurrentToolkit();
   Form form = MakeShutdownNoticeForm();
   // The handler runs once per opening: closing the window ends its timer.
   form.Element("Timer1").onTimer = [&toolkit, &form] { toolkit.Close(form); };
-  LoadShutdownNoticeForm(form);
+  LoadShutdownNoticeForm(form, restart);
   OpenForm window(toolkit, form);  // the timer starts with the window
   toolkit.ShowModal(form);
 }

@@ -12,7 +12,6 @@
 #include "system/com_registration.h"
 #include "ui/language_texts.h"
 #include "ui/progress.h"
-#include "update/run.h"
 
 namespace zarn {
 namespace {
@@ -121,9 +120,10 @@ std::string ReplaceX(const std::string& text, const std::string& name) {
   return out;
 }
 
-void LogOperation(const WorkingCopies& work, const OperationSpec& op, const Entry& entry, bool ok) {
-  const std::int32_t serverVersion = Updates[work.ClientIndex].UpdateVersion;
-  const std::int32_t clientVersion = Clients[work.ClientIndex].ClientVersion;
+void LogOperation(const RunState& run, const WorkingCopies& work, const OperationSpec& op,
+                  const Entry& entry, bool ok) {
+  const std::int32_t serverVersion = run.records.updates[work.ClientIndex].UpdateVersion;
+  const std::int32_t clientVersion = run.records.clients[work.ClientIndex].ClientVersion;
   if (work.WriteLogfile) {
     SYSTEMTIME now;
     Api().GetLocalTime(&now);
@@ -139,20 +139,21 @@ void LogOperation(const WorkingCopies& work, const OperationSpec& op, const Entr
   }
 }
 
-void AdvanceProgress(const WorkingCopies& work, const ListSpec& list, const Entry& entry) {
+void AdvanceProgress(RunState& run, const WorkingCopies& work, const ListSpec& list,
+                     const Entry& entry) {
   if (!work.ShowProgressBar) return;
   // Progress is not capped; only its 32-bit range is kept.
-  const long long next = static_cast<long long>(Progress) + StepSize;
-  Progress = next > std::numeric_limits<std::int32_t>::max()
-                 ? std::numeric_limits<std::int32_t>::max()
-                 : static_cast<std::int32_t>(next);
-  SetProgress(Progress, ReplaceX(Texts.*list.progressText, entry.name));
+  const long long next = static_cast<long long>(run.progress) + run.stepSize;
+  run.progress = next > std::numeric_limits<std::int32_t>::max()
+                     ? std::numeric_limits<std::int32_t>::max()
+                     : static_cast<std::int32_t>(next);
+  run.window.SetProgress(run.progress, ReplaceX(run.texts.*list.progressText, entry.name));
   Api().Sleep(static_cast<DWORD>(work.BreakTime));
 }
 
-void RunList(const WorkingCopies& work, const ListSpec& list) {
+void RunList(RunState& run, const WorkingCopies& work, const ListSpec& list) {
   const std::string descriptor = work.ServerPath + "\\Update.ini";
-  const std::int32_t count = Updates[work.ClientIndex].*list.count;
+  const std::int32_t count = run.records.updates[work.ClientIndex].*list.count;
   for (long long j = 1; j <= count; ++j) {
     const std::string raw = ReadIniString(descriptor, list.section, std::to_string(j));
     Entry entry;
@@ -169,16 +170,16 @@ void RunList(const WorkingCopies& work, const ListSpec& list) {
       const OperationSpec& op = list.operations[k];
       // An empty folder entry is skipped without a log line, but still counted below.
       if (op.operation == Operation::kCreateFolder && entry.target.empty()) continue;
-      LogOperation(work, op, entry, Carry(op.operation, entry));
+      LogOperation(run, work, op, entry, Carry(op.operation, entry));
     }
-    AdvanceProgress(work, list, entry);
+    AdvanceProgress(run, work, list, entry);
   }
 }
 
 }  // namespace
 
-void RunActionLists(const WorkingCopies& work) {
-  for (const ListSpec& list : kLists) RunList(work, list);
+void RunActionLists(RunState& run, const WorkingCopies& work) {
+  for (const ListSpec& list : kLists) RunList(run, work, list);
 }
 
 }  // namespace zarn

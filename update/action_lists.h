@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "update/run_state.h"
+
 namespace zarn {
 
 // The copies of the client's settings that Main takes before the lists run.
@@ -19,7 +21,7 @@ struct WorkingCopies {
   bool WriteLogfile = false;
 };
 
-// Runs all five lists; advances Progress by StepSize per entry when the bar is on.
-void RunActionLists(const WorkingCopies& work);
+// Runs all five lists; advances the run's progress by its step per entry when the bar is on.
+void RunActionLists(RunState& run, const WorkingCopies& work);
 
 }  // namespace zarn

@@ -9,11 +9,6 @@
 
 namespace zarn {
 
-std::vector<std::string> VersionFileNames;
-std::int32_t ClientCount = 0;
-std::vector<ClientInfo> Clients;
-std::vector<UpdateInfo> Updates;
-
 namespace {
 
 // The [Update] keys of a descriptor, in reading order, with the field each one fills.
@@ -95,8 +90,8 @@ bool ParseNumber(const std::string& text, std::int32_t& value) {
   return true;
 }
 
-bool IsPending(std::int32_t index) {
-  return Clients[index].ClientVersion < Updates[index].UpdateVersion;
+bool ClientRecords::IsPending(std::int32_t index) const {
+  return clients[index].ClientVersion < updates[index].UpdateVersion;
 }
 
 std::string ReadClientValue(const std::string& fileName, std::int32_t kind) {
@@ -132,8 +127,7 @@ UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& ke
   }
 }
 
-void ReadUpdateInfo(std::int32_t index, const std::string& serverPath) {
-  UpdateInfo& update = Updates[index];
+void ReadUpdateInfo(UpdateInfo& update, std::int32_t index, const std::string& serverPath) {
   for (const UpdateKey& k : kUpdateKeys) {
     const UpdateValue value = ReadUpdateValue(serverPath, k.key, k.kind);
     if (k.text != nullptr) update.*k.text = std::get<std::string>(value);
@@ -144,33 +138,30 @@ void ReadUpdateInfo(std::int32_t index, const std::string& serverPath) {
   update.Index = index;
 }
 
-void FindClients() {
+ClientRecords FindClients() {
   // The table grows with what is found: there is no limit of 1001 version files.
-  VersionFileNames.clear();
+  ClientRecords records;
   WIN32_FIND_DATAA data;
   HANDLE find = Api().FindFirstFileA((GetWindowsDir() + "\\ZarnVersion*.ini").c_str(), &data);
   if (find != INVALID_HANDLE_VALUE) {
     do {
       if (IsPlainFile(data) && IsVersionFileName(data.cFileName)) {
-        VersionFileNames.push_back(data.cFileName);
+        records.versionFileNames.push_back(data.cFileName);
       }
     } while (Api().FindNextFileA(find, &data));
     Api().FindClose(find);
   }
-  ClientCount = static_cast<std::int32_t>(VersionFileNames.size());
-  LoadClients();
+  LoadClients(records);
+  return records;
 }
 
-void LoadClients() {
-  Clients.clear();
-  Updates.clear();
-  if (ClientCount == 0) return;
-  VersionFileNames.resize(ClientCount);
-  Clients.assign(ClientCount, ClientInfo{});
-  Updates.assign(ClientCount, UpdateInfo{});
-  for (std::int32_t i = 0; i < ClientCount; ++i) {
-    const std::string& name = VersionFileNames[i];
-    ClientInfo& client = Clients[i];
+void LoadClients(ClientRecords& records) {
+  const std::int32_t count = static_cast<std::int32_t>(records.versionFileNames.size());
+  records.clients.assign(count, ClientInfo{});
+  records.updates.assign(count, UpdateInfo{});
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::string& name = records.versionFileNames[i];
+    ClientInfo& client = records.clients[i];
     client.VersionFile = name;
     client.Index = i;
     client.ServerPath = ReadClientValue(name, kClientServerpath);
@@ -179,7 +170,7 @@ void LoadClients() {
     std::int32_t version = 0;
     if (!ParseNumber(ReadClientValue(name, kClientClientversion), version)) version = 0;
     client.ClientVersion = version;
-    ReadUpdateInfo(client.Index, client.ServerPath);
+    ReadUpdateInfo(records.updates[i], client.Index, client.ServerPath);
   }
 }
 

@@ -53,19 +53,25 @@ constexpr std::int32_t kClientServerpath = 1;
 constexpr std::int32_t kClientClientversion = 2;
 constexpr std::int32_t kClientLanguage = 3;
 
-extern std::vector<std::string> VersionFileNames;
-extern std::int32_t ClientCount;
-extern std::vector<ClientInfo> Clients;
-extern std::vector<UpdateInfo> Updates;
+// The clients found by one run: the version files in the order the directory listed them, and
+// for each one its client record and its update record at the same index.
+struct ClientRecords {
+  std::vector<std::string> versionFileNames;
+  std::vector<ClientInfo> clients;
+  std::vector<UpdateInfo> updates;
 
-void FindClients();
-void LoadClients();
+  std::int32_t Count() const { return static_cast<std::int32_t>(clients.size()); }
+  // A client is pending when its installed version is below the one its update folder offers.
+  bool IsPending(std::int32_t index) const;
+};
+
+// Lists the version files of the Windows directory and reads their records (LoadClients).
+ClientRecords FindClients();
+// Reads a client and an update record for every version file name, in their order.
+void LoadClients(ClientRecords& records);
 std::string ReadClientValue(const std::string& fileName, std::int32_t kind);
-void ReadUpdateInfo(std::int32_t index, const std::string& serverPath);
+void ReadUpdateInfo(UpdateInfo& update, std::int32_t index, const std::string& serverPath);
 UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& key, ValueKind kind);
-
-// A client is pending when its installed version is below the one its update folder offers.
-bool IsPending(std::int32_t index);
 
 // An optional sign and decimal digits within the 32-bit range; anything else is no number.
 bool ParseNumber(const std::string& text, std::int32_t& value);

@@ -7,16 +7,13 @@
 #include "settings/profile.h"
 #include "settings/system_dirs.h"
 #include "system/shutdown.h"
+#include "ui/shutdown_notice_form.h"
 #include "ui/language_texts.h"
 #include "ui/progress.h"
 #include "update/action_lists.h"
 #include "update/records.h"
 
 namespace zarn {
-
-std::int32_t TotalActions = 0;
-std::int32_t StepSize = 0;
-std::int32_t Progress = 0;
 
 namespace {
 
@@ -41,65 +38,75 @@ std::int32_t ComputeStepSize(std::int32_t totalActions) {
 }
 
 void Main() {
-  // One start is one run; the counters start from zero as at program start.
-  TotalActions = 0;
-  StepSize = 0;
-  Progress = 0;
+  // One start is one run: the state starts empty, as at program start.
+  RunState run;
+  RunUpdates(run);
+}
 
-  FindClients();
+void RunUpdates(RunState& run) {
+  run.records = FindClients();
+  const ClientRecords& records = run.records;
 
   long long total = 0;
-  for (std::int32_t i = 0; i < ClientCount; ++i) {
-    if (!IsPending(i)) continue;
-    const UpdateInfo& u = Updates[i];
+  for (std::int32_t i = 0; i < records.Count(); ++i) {
+    if (!records.IsPending(i)) continue;
+    const UpdateInfo& u = records.updates[i];
     total += static_cast<long long>(u.COMRegister) + u.CopyFiles + u.ExecuteFiles + u.Fonts +
              u.NewFolders;
   }
   // Wildly large counts would overflow 32 bits; the sum stops at the range's ends.
-  TotalActions = Saturate(total);
-  if (TotalActions == 0) return;
+  run.totalActions = Saturate(total);
+  if (run.totalActions == 0) return;
 
-  StepSize = ComputeStepSize(TotalActions);
-  Progress = 0;
+  run.stepSize = ComputeStepSize(run.totalActions);
+  run.progress = 0;
 
-  for (std::int32_t i = 0; i < ClientCount; ++i) {
-    std::string language = Clients[i].Language;
-    LoadLanguageTexts(language);
-    if (!IsPending(i)) continue;
+  for (std::int32_t i = 0; i < records.Count(); ++i) {
+    const ClientInfo& client = records.clients[i];
+    const UpdateInfo& update = records.updates[i];
+    std::string language = client.Language;
+    LoadLanguageTexts(run.texts, language);
+    if (!records.IsPending(i)) continue;
 
     WorkingCopies work;
     work.ClientIndex = i;
-    work.AppPath = Updates[i].AppPath;
-    work.ServerPath = Clients[i].ServerPath;
-    work.ShowProgressBar = Updates[i].ShowProgressBar;
-    work.BreakTime = Updates[i].BreakTime;
-    work.WriteErrorLogfile = Updates[i].WriteErrorLogfile;
-    work.WriteLogfile = Updates[i].WriteLogfile;
+    work.AppPath = update.AppPath;
+    work.ServerPath = client.ServerPath;
+    work.ShowProgressBar = update.ShowProgressBar;
+    work.BreakTime = update.BreakTime;
+    work.WriteErrorLogfile = update.WriteErrorLogfile;
+    work.WriteLogfile = update.WriteLogfile;
 
     if (work.ShowProgressBar) {
-      ShowProgress();
+      run.window.ShowProgress();
       Api().Sleep(static_cast<DWORD>(work.BreakTime));
     }
 
-    RunActionLists(work);
+    RunActionLists(run, work);
 
-    if (!Updates[i].EndUpdateMessage.empty()) {
-      ShowMessage(Updates[i].EndUpdateMessage);
+    if (!update.EndUpdateMessage.empty()) {
+      run.window.ShowMessage(update.EndUpdateMessage);
       Api().Sleep(kEndMessageMs);
     }
 
     // Written whatever the actions did; the outcome is not looked at.
-    WriteIniString(GetWindowsDir() + "\\" + Clients[i].VersionFile, "Update", "Clientversion",
-                   std::to_string(Updates[i].UpdateVersion));
+    WriteIniString(GetWindowsDir() + "\\" + client.VersionFile, "Update", "Clientversion",
+                   std::to_string(update.UpdateVersion));
 
-    if (Updates[i].ShutDown != ShutdownMode::kNone) {
-      IsReboot = Updates[i].ShutDown == ShutdownMode::kRestart;
-      ShutDownSystem(IsReboot);
+    if (update.ShutDown != ShutdownMode::kNone) {
+      ShutDownSystem(run.window, update.ShutDown == ShutdownMode::kRestart, run.windowsFamily);
       break;  // later clients wait for the next start
     }
-    CloseProgress();
+    run.window.CloseProgress();
   }
-  CloseProgress();
+  run.window.CloseProgress();
+}
+
+void ShutDownSystem(ProgressWindow& window, bool reboot, WindowsFamily& family) {
+  window.CloseProgress();
+  // Returns only after the notice has closed itself, seven seconds on.
+  ShowShutdownNotice(reboot);
+  RequestShutdown(reboot, family);
 }
 
 }  // namespace zarn

@@ -86,15 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string descriptor = ServerDir() + "/Update.ini";
   if (!zarn::fuzz::WriteWholeFile(descriptor, data, size)) Fail("cannot write", descriptor);
 
-  zarn::FindClients();
-  if (zarn::ClientCount != 1 || zarn::Clients.size() != 1 || zarn::Updates.size() != 1) {
-    Fail("the one version file is not found as one client", std::to_string(zarn::ClientCount));
+  const zarn::ClientRecords found = zarn::FindClients();
+  if (found.Count() != 1 || found.updates.size() != 1 || found.versionFileNames.size() != 1) {
+    Fail("the one version file is not found as one client", std::to_string(found.Count()));
   }
-  const zarn::ClientInfo& client = zarn::Clients[0];
+  const zarn::ClientInfo& client = found.clients[0];
   if (client.ServerPath != ServerDir() || client.ClientVersion != 7 || client.Language != "DE") {
     Fail("the version file's values do not arrive", client.ServerPath);
   }
-  const zarn::UpdateInfo& u = zarn::Updates[0];
+  const zarn::UpdateInfo& u = found.updates[0];
   const std::string& folder = client.ServerPath;
   auto raw = [&](const char* key) {
     return zarn::ReadIniString(folder + "\\Update.ini", "Update", key);
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The pending test and the sum of the first pass, as Main makes them.
   long long total = 0;
-  if (zarn::IsPending(0)) {
+  if (found.IsPending(0)) {
     total = static_cast<long long>(u.COMRegister) + u.CopyFiles + u.ExecuteFiles + u.Fonts +
             u.NewFolders;
   }

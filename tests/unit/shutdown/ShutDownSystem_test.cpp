@@ -10,9 +10,11 @@
 
 #include "platform/headless/headless_toolkit.h"
 #include "platform/win32api.h"
-#include "system/shutdown.h"
-#include "system/windows_version.h"
 #include "system/shutdown_request.h"
+#include "system/windows_version.h"
+#include "ui/language_texts.h"
+#include "ui/progress.h"
+#include "update/run.h"
 
 namespace zarn {
 namespace {
@@ -399,7 +401,9 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
     SCOPED_TRACE(c.name);
     ScopedApiOverride restore;
     headless::ScopedHeadlessToolkit ui;
-    ForgetWindowsFamilyForTests();
+    LanguageTexts texts;
+    ProgressWindow window(texts);
+    WindowsFamily family;  // one process: the answer is kept from one call to the next
     FakeSystem fake;
     fake.versions = c.versions;
     fake.openFails = c.openFails;
@@ -409,12 +413,10 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
     fake.exitRefused = c.exitRefused;
     fake.Install();  // after the toolkit, so that the message boxes come here too
 
-    for (int run = 0; run < c.runs; ++run) ShutDownSystem(c.reboot);
+    for (int run = 0; run < c.runs; ++run) ShutDownSystem(window, c.reboot, family);
 
     EXPECT_EQ(fake.calls, c.expected);
     EXPECT_EQ(fake.openTokens, 0) << "every opened token is closed";
-    EXPECT_EQ(IsReboot, c.reboot);
-    ForgetWindowsFamilyForTests();
   }
 }
 
@@ -490,26 +492,24 @@ TEST(IsWindowsNT, AnswersByPlatformAndMajorVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedApiOverride restore;
-    ForgetWindowsFamilyForTests();
     FakeSystem fake;
     fake.versions.push_back(c.version);
     fake.Install();
-    EXPECT_EQ(IsWindowsNT(), c.nt);
-    ForgetWindowsFamilyForTests();
+    WindowsFamily family;
+    EXPECT_EQ(family.IsWindowsNT(), c.nt);
   }
 }
 
 TEST(IsWindowsNT, KeepsAKnownAnswerEvenWhenTheSystemWouldAnswerOtherwise) {
   ScopedApiOverride restore;
-  ForgetWindowsFamilyForTests();
   FakeSystem fake;
   fake.versions = std::vector<VersionAnswer>{kFails, kWin98, kWin10};
   fake.Install();
-  EXPECT_FALSE(IsWindowsNT());  // failed: not kept
-  EXPECT_FALSE(IsWindowsNT());  // Windows 98: kept
-  EXPECT_FALSE(IsWindowsNT());  // the Windows 10 answer is never asked for
+  WindowsFamily family;
+  EXPECT_FALSE(family.IsWindowsNT());  // failed: not kept
+  EXPECT_FALSE(family.IsWindowsNT());  // Windows 98: kept
+  EXPECT_FALSE(family.IsWindowsNT());  // the Windows 10 answer is never asked for
   EXPECT_EQ(fake.calls, (Calls{"GetVersionExA", "GetVersionExA"}));
-  ForgetWindowsFamilyForTests();
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_toolkit.h"
-#include "system/shutdown.h"
-#include "ui/language_texts.h"
 #include "ui/shutdown_notice_form.h"
 
 namespace zarn {
@@ -19,14 +17,7 @@ constexpr char kShutdown[] =
     "Ihr Computer wird in k\xFCrze heruntergefahren. Sie k\xF6nnen diesen anschlie\xDF"
     "end wieder neu starten.";
 
-class RebootNoticeTest : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = IsReboot; }
-  void TearDown() override { IsReboot = saved_; }
-  bool saved_ = false;
-};
-
-TEST_F(RebootNoticeTest, ShowsItsTextForSevenSecondsAndClosesItself) {
+TEST(RebootNotice, ShowsItsTextForSevenSecondsAndClosesItself) {
   struct Case {
     const char* name;
     bool isReboot;
@@ -39,11 +30,8 @@ TEST_F(RebootNoticeTest, ShowsItsTextForSevenSecondsAndClosesItself) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedHeadlessToolkit ui;
-    IsReboot = c.isReboot;
-    // Whatever the client's language, the title stays German.
-    Texts.ProgressCaption = "Automatic program update";
-    ShowShutdownNotice();
-    Texts = LanguageTexts{};
+    // Whatever the client's language, the title stays German: the notice is given no texts.
+    ShowShutdownNotice(c.isReboot);
 
     const auto* created = ui->Find(EventKind::Created, "frmReboot");
     const auto* modal = ui->Find(EventKind::ShownModal, "frmReboot");
@@ -77,7 +65,7 @@ TEST_F(RebootNoticeTest, ShowsItsTextForSevenSecondsAndClosesItself) {
   }
 }
 
-TEST_F(RebootNoticeTest, TheFlagChoosesTheText) {
+TEST(RebootNotice, TheFlagChoosesTheText) {
   struct Case {
     bool flag;
     const char* caption;
@@ -85,14 +73,13 @@ TEST_F(RebootNoticeTest, TheFlagChoosesTheText) {
   const Case cases[] = {{true, kRestart}, {false, kShutdown}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
-    IsReboot = c.flag;
     Form f = MakeShutdownNoticeForm();
-    LoadShutdownNoticeForm(f);
+    LoadShutdownNoticeForm(f, c.flag);
     EXPECT_EQ(f.Find("lblCaption")->text, c.caption);
   }
 }
 
-TEST_F(RebootNoticeTest, DesignMatchesTheElementTable) {
+TEST(RebootNotice, DesignMatchesTheElementTable) {
   struct Case {
     const char* name;
     ElementKind kind;
