@@ -10,7 +10,13 @@
 namespace zarn {
 namespace {
 
-// Every occurrence, left to right, without rescanning inserted text.
+struct Placeholder {
+  const char* token;
+  std::function<std::string()> value;
+};
+
+}  // namespace
+
 std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
   std::string out;
   std::size_t from = 0;
@@ -22,13 +28,6 @@ std::string ReplaceAll(const std::string& text, const std::string& what, const s
   out.append(text, from, std::string::npos);
   return out;
 }
-
-struct Placeholder {
-  const char* token;
-  std::function<std::string()> value;
-};
-
-}  // namespace
 
 std::string FileNameOf(const std::string& path) {
   const std::size_t cut = path.rfind('\\');

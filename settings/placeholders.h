@@ -6,6 +6,10 @@
 
 namespace zarn {
 
+// Every occurrence of what, left to right, replaced by with; inserted text is not scanned again.
+// Case counts.
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with);
+
 // The text after the last backslash, or the whole text when it has none.
 std::string FileNameOf(const std::string& path);
 

@@ -107,17 +107,9 @@ bool Carry(Operation operation, const Entry& entry) {
   return false;
 }
 
+// A progress text names the entry where it says %x% (lower case only).
 std::string ReplaceX(const std::string& text, const std::string& name) {
-  static const std::string kToken = "%x%";
-  std::string out;
-  std::size_t from = 0;
-  for (std::size_t at = text.find(kToken); at != std::string::npos; at = text.find(kToken, from)) {
-    out.append(text, from, at - from);
-    out += name;
-    from = at + kToken.size();
-  }
-  out.append(text, from, std::string::npos);
-  return out;
+  return ReplaceAll(text, "%x%", name);
 }
 
 void LogOperation(const RunState& run, const WorkingCopies& work, const OperationSpec& op,
