@@ -1,6 +1,7 @@
-// The windows are data: a form is a table of elements (labels, filled rectangles, outlines,
-// timers) with twips geometry, colours, fonts, alignment, texts and visibility. The form units
-// change the model; a toolkit backend (platform/toolkit.h) creates the window and paints it.
+// The windows are data, and this is the toolkit's data type: a form is a table of elements
+// (labels, filled rectangles, outlines, timers) with twips geometry, colours, fonts, alignment,
+// texts and visibility. The windows of ui/ change the model; a toolkit backend
+// (platform/toolkit.h) creates the window and paints it.
 #pragma once
 
 #include <cstdint>
