@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "settings/ansi_text.h"
-#include "settings/system_dirs.h"
-#include "settings/identity.h"
 #include "settings/environment.h"
+#include "settings/identity.h"
+#include "settings/system_dirs.h"
 
 namespace zarn {
 namespace {

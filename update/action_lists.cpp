@@ -7,9 +7,9 @@
 #include "settings/placeholders.h"
 #include "settings/profile.h"
 #include "settings/system_dirs.h"
+#include "system/com_registration.h"
 #include "system/file_ops.h"
 #include "system/fonts.h"
-#include "system/com_registration.h"
 #include "ui/language_texts.h"
 #include "ui/progress.h"
 

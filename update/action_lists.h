@@ -10,7 +10,7 @@
 
 namespace zarn {
 
-// The copies of the client's settings that Main takes before the lists run.
+// The copies of the client's settings that the run takes before the lists run.
 struct WorkingCopies {
   std::int32_t ClientIndex = 0;
   std::string AppPath;

@@ -7,9 +7,9 @@
 #include "settings/profile.h"
 #include "settings/system_dirs.h"
 #include "system/shutdown.h"
-#include "ui/shutdown_notice_form.h"
 #include "ui/language_texts.h"
 #include "ui/progress.h"
+#include "ui/shutdown_notice_form.h"
 #include "update/action_lists.h"
 #include "update/records.h"
 
