@@ -1,5 +1,5 @@
 // The program's entry: one start is one run, and no arguments are read.
-#include "update/basMain.h"
+#include "update/run.h"
 
 int main() {
   zarn::Main();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "settings/IniFunktionen.h"
+#include "settings/profile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/FormModel.h"
+#include "platform/form.h"
 
 namespace zarn {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ProfileEngine.h"
+#include "profile_engine.h"
 #include "handles.h"
 #include "hostpath.h"
 #include "standins.h"

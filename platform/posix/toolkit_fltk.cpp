@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hostpath.h"
-#include "platform/headless/HeadlessToolkit.h"
+#include "platform/headless/headless_toolkit.h"
 #include "platform/toolkit.h"
 
 namespace zarn {

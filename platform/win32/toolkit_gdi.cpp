@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/headless/HeadlessToolkit.h"
+#include "platform/headless/headless_toolkit.h"
 #include "platform/toolkit.h"
 #include "resource.h"
 

@@ -13,10 +13,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "settings/AnsiText.h"
-#include "settings/FileFunktionen_paths.h"
-#include "settings/IniFunktionen.h"
-#include "update/basMain.h"
+#include "settings/ansi_text.h"
+#include "settings/placeholders.h"
+#include "settings/profile.h"
+#include "update/records.h"
+#include "update/run.h"
 
 using zarn::fuzz::Fail;
 
@@ -52,10 +53,10 @@ void CheckRead(const std::string& value, const std::string& where) {
   }
 }
 
-void CheckSwitch(zarn::Boolean16 flag, const std::string& raw, const char* key) {
+void CheckSwitch(bool flag, const std::string& raw, const char* key) {
   const std::string lower = zarn::lowerAnsi(raw);
   const bool on = lower == "-1" || lower == "true" || lower == "on";
-  if (flag != (on ? zarn::kTrue16 : zarn::kFalse16)) {
+  if (flag != on) {
     Fail("a switch disagrees with its text", std::string(key) + "=" + raw);
   }
 }
@@ -85,15 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string descriptor = ServerDir() + "/Update.ini";
   if (!zarn::fuzz::WriteWholeFile(descriptor, data, size)) Fail("cannot write", descriptor);
 
-  zarn::FindClients();
-  if (zarn::ClientCount != 1 || zarn::Clients.size() != 1 || zarn::Updates.size() != 1) {
-    Fail("the one version file is not found as one client", std::to_string(zarn::ClientCount));
+  const zarn::ClientRecords found = zarn::FindClients();
+  if (found.Count() != 1 || found.updates.size() != 1 || found.versionFileNames.size() != 1) {
+    Fail("the one version file is not found as one client", std::to_string(found.Count()));
   }
-  const zarn::ClientInfo& client = zarn::Clients[0];
+  const zarn::ClientInfo& client = found.clients[0];
   if (client.ServerPath != ServerDir() || client.ClientVersion != 7 || client.Language != "DE") {
     Fail("the version file's values do not arrive", client.ServerPath);
   }
-  const zarn::UpdateInfo& u = zarn::Updates[0];
+  const zarn::UpdateInfo& u = found.updates[0];
   const std::string& folder = client.ServerPath;
   auto raw = [&](const char* key) {
     return zarn::ReadIniString(folder + "\\Update.ini", "Update", key);
@@ -104,9 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (u.AppPath != raw("AppPath") || u.EndUpdateMessage != raw("EndUpdateMessage")) {
     Fail("a text field is not the text read", u.AppPath);
   }
-  if (u.ShutDown < 1 || u.ShutDown > 3) Fail("ShutDown out of range", std::to_string(u.ShutDown));
   const std::string shutdown = zarn::lowerAnsi(raw("ShutDown"));
-  const std::int32_t mode = shutdown == "reboot" ? 3 : shutdown == "shutdown" ? 2 : 1;
+  const zarn::ShutdownMode mode = shutdown == "reboot"     ? zarn::ShutdownMode::kRestart
+                                  : shutdown == "shutdown" ? zarn::ShutdownMode::kShutDown
+                                                           : zarn::ShutdownMode::kNone;
   if (u.ShutDown != mode) Fail("ShutDown disagrees with its text", shutdown);
   const std::string breakRaw = raw("BreakTime");
   std::int32_t parsed = 0;
@@ -121,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The pending test and the sum of the first pass, as Main makes them.
   long long total = 0;
-  if (zarn::IsPending(0)) {
+  if (found.IsPending(0)) {
     total = static_cast<long long>(u.COMRegister) + u.CopyFiles + u.ExecuteFiles + u.Fonts +
             u.NewFolders;
   }

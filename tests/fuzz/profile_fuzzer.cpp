@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "platform/posix/ProfileEngine.h"
+#include "platform/posix/profile_engine.h"
 #include "platform/win32api.h"
-#include "settings/AnsiText.h"
-#include "settings/IniFunktionen.h"
+#include "settings/ansi_text.h"
+#include "settings/profile.h"
 
 using zarn::fuzz::Fail;
 using zarn::fuzz::TrimBlanks;

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "log/basLogfile.h"
+#include "log/activity_log.h"
 
 namespace {
 

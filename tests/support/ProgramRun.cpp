@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/win32api.h"
-#include "settings/WindowsUNDSystemverzeichnisErmitteln.h"
+#include "settings/system_dirs.h"
 
 namespace zarn::test {
 namespace {

@@ -9,10 +9,9 @@
 #include <string>
 
 #include "platform/win32api.h"
-#include "system/basShutdown.h"
-#include "ui/basMain_LanguageTexts.h"
-#include "ui/basProgressbar.h"
-#include "ui/frmReboot.h"
+#include "ui/language_texts.h"
+#include "ui/progress.h"
+#include "ui/shutdown_notice_form.h"
 
 namespace {
 
@@ -32,28 +31,29 @@ int main(int argc, char** argv) {
   }
   const std::string state = argv[1];
   const unsigned long hold = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 4000;
-  zarn::Texts.ProgressCaption = "Automatisches Programm - Update";
-  zarn::Texts.ProgressInfo = "Bitte warten Sie, das Programm wird aktualisiert.";
-  zarn::Texts.ProgressBarInfoDefault = "Vorbereitung ...";
+  zarn::LanguageTexts texts;
+  texts.ProgressCaption = "Automatisches Programm - Update";
+  texts.ProgressInfo = "Bitte warten Sie, das Programm wird aktualisiert.";
+  texts.ProgressBarInfoDefault = "Vorbereitung ...";
 
   if (state == "reboot" || state == "shutdown") {
-    zarn::IsReboot = state == "reboot" ? zarn::kTrue16 : zarn::kFalse16;
-    zarn::ShowRebootNoticeModal();
+    zarn::ShowShutdownNotice(state == "reboot");
     return 0;
   }
+  zarn::ProgressWindow window(texts);
   if (state.rfind("progress", 0) == 0) {
     const std::int32_t percent = std::atoi(state.c_str() + 8);
-    zarn::ShowProgress();
-    zarn::SetProgress(percent, std::string(kLongProgressText));
+    window.ShowProgress();
+    window.SetProgress(percent, std::string(kLongProgressText));
   } else if (state == "message") {
-    zarn::ShowProgress();
-    zarn::SetProgress(60, std::string(kLongProgressText));
-    zarn::ShowMessage(kThreeLineMessage);
+    window.ShowProgress();
+    window.SetProgress(60, std::string(kLongProgressText));
+    window.ShowMessage(kThreeLineMessage);
   } else {
     std::fprintf(stderr, "unknown state %s\n", state.c_str());
     return 2;
   }
   zarn::Api().Sleep(static_cast<DWORD>(hold));
-  zarn::CloseProgress();
+  window.CloseProgress();
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "settings/basNet.h"
+#include "settings/identity.h"
 #include "support/ProgramRun.h"
 
 namespace zarn::test {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "log/basLogfile.h"
+#include "log/activity_log.h"
 #include "platform/win32api.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // Case mapping of ANSI text by the code page, the same on both builds (Windows-1252).
-#include "settings/AnsiText.h"
+#include "settings/ansi_text.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/win32api.h"
-#include "settings/IniFunktionen.h"
+#include "settings/profile.h"
 #include "support/TestSupport.h"
 
 namespace zarn {

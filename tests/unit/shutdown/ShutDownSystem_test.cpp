@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/HeadlessToolkit.h"
+#include "platform/headless/headless_toolkit.h"
 #include "platform/win32api.h"
-#include "system/basShutdown.h"
-#include "system/basWinVersion.h"
-#include "system/clsShutdown.h"
+#include "system/shutdown_request.h"
+#include "system/windows_version.h"
+#include "ui/language_texts.h"
+#include "ui/progress.h"
+#include "update/run.h"
 
 namespace zarn {
 namespace {
@@ -164,7 +166,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
   struct Case {
     const char* name;
     std::vector<VersionAnswer> versions;
-    Boolean16 reboot;
+    bool reboot;
     int runs;  // ShutDownSystem calls in one process
     bool openFails, lookupFails, enableFails, disableFails, exitRefused;
     Calls expected;
@@ -172,7 +174,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
   const Case cases[] = {
       {"Windows 98 shutdown: plain request, no token call",
        {kWin98},
-       kFalse16,
+       false,
        1,
        false,
        false,
@@ -182,7 +184,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, Exit(5)})},
       {"Windows 98 restart",
        {kWin98},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -192,7 +194,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, Exit(6)})},
       {"Win32s counts as not NT",
        {kWin32s},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -202,7 +204,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, Exit(6)})},
       {"NT platform below major 3 counts as not NT",
        {kNTMajor2},
-       kFalse16,
+       false,
        1,
        false,
        false,
@@ -212,7 +214,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, Exit(5)})},
       {"NT 3.51 restart",
        {kNT351},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -222,7 +224,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, kEnable, Exit(18), kDisable})},
       {"NT 4 shutdown",
        {kNT4},
-       kFalse16,
+       false,
        1,
        false,
        false,
@@ -232,7 +234,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, kEnable, Exit(17), kDisable})},
       {"Windows 2000 restart",
        {kWin2000},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -242,7 +244,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, kEnable, Exit(18), kDisable})},
       {"Windows XP restart",
        {kXP},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -252,7 +254,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, kEnable, Exit(18), kDisable})},
       {"Server 2003 shutdown",
        {kServer2003},
-       kFalse16,
+       false,
        1,
        false,
        false,
@@ -262,7 +264,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, kEnable, Exit(17), kDisable})},
       {"Vista restart takes the NT path",
        {kVista},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -272,7 +274,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, kEnable, Exit(18), kDisable})},
       {"Windows 10 shutdown takes the NT path",
        {kWin10},
-       kFalse16,
+       false,
        1,
        false,
        false,
@@ -282,7 +284,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, kEnable, Exit(17), kDisable})},
       {"failed version query: false, asked again by the second call",
        {kFails},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -294,7 +296,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
       // second query answered.
       {"failed version query, then XP",
        {kFails, kXP},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -304,7 +306,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, kVersion, kEnable, Exit(6), kDisable})},
       {"token not opened: its box, the enable box, no request",
        {kXP},
-       kTrue16,
+       true,
        1,
        true,
        false,
@@ -314,7 +316,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, kOpenToken, {kNoTokenBox, kNotEnabledBox}})},
       {"LUID not found: its box, the enable box, no request",
        {kXP},
-       kFalse16,
+       false,
        1,
        false,
        true,
@@ -327,7 +329,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
             {kNotEnabledBox}})},
       {"enable refused: its box, the enable box, no request",
        {kXP},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -340,7 +342,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
              "CloseHandle", kNotEnabledBox}})},
       {"disable refused after the request: its box only",
        {kXP},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -355,7 +357,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
              "CloseHandle"}})},
       {"request refused on NT: its box, privilege disabled, the run goes on",
        {kWin10},
-       kTrue16,
+       true,
        1,
        false,
        false,
@@ -365,7 +367,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, kEnable, Exit(18), {kRefusedBox}, kDisable})},
       {"request refused on Windows 98: its box",
        {kWin98},
-       kFalse16,
+       false,
        1,
        false,
        false,
@@ -375,7 +377,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
        Seq({kVersion, Exit(5), {kRefusedBox}})},
       {"family asked once for several calls",
        {kWin10},
-       kTrue16,
+       true,
        3,
        false,
        false,
@@ -386,7 +388,7 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
             kDisable})},
       {"failed queries are never kept",
        {kFails},
-       kFalse16,
+       false,
        2,
        false,
        false,
@@ -399,7 +401,9 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
     SCOPED_TRACE(c.name);
     ScopedApiOverride restore;
     headless::ScopedHeadlessToolkit ui;
-    ForgetWindowsFamilyForTests();
+    LanguageTexts texts;
+    ProgressWindow window(texts);
+    WindowsFamily family;  // one process: the answer is kept from one call to the next
     FakeSystem fake;
     fake.versions = c.versions;
     fake.openFails = c.openFails;
@@ -409,16 +413,14 @@ TEST(ShutDownSystem, MakesTheCallsOfEachFamilyAndEachRefusalInOrder) {
     fake.exitRefused = c.exitRefused;
     fake.Install();  // after the toolkit, so that the message boxes come here too
 
-    for (int run = 0; run < c.runs; ++run) ShutDownSystem(c.reboot);
+    for (int run = 0; run < c.runs; ++run) ShutDownSystem(window, c.reboot, family);
 
     EXPECT_EQ(fake.calls, c.expected);
     EXPECT_EQ(fake.openTokens, 0) << "every opened token is closed";
-    EXPECT_EQ(IsReboot, c.reboot);
-    ForgetWindowsFamilyForTests();
   }
 }
 
-TEST(clsShutdown, ReportsWhetherTheSystemAcceptedTheRequest) {
+TEST(ShutdownRequest, ReportsWhetherTheSystemAcceptedTheRequest) {
   struct Case {
     const char* name;
     bool nt;  // ShutDownNTbasedWindows, else ShutDownDOSbasedWindows
@@ -454,7 +456,7 @@ TEST(clsShutdown, ReportsWhetherTheSystemAcceptedTheRequest) {
     fake.disableFails = c.disableFails;
     fake.exitRefused = c.exitRefused;
     fake.Install();
-    clsShutdown shutdown;
+    ShutdownRequest shutdown;
     const bool result =
         c.nt ? shutdown.ShutDownNTbasedWindows(c.mode) : shutdown.ShutDownDOSbasedWindows(c.mode);
     EXPECT_EQ(result, c.result);
@@ -490,26 +492,24 @@ TEST(IsWindowsNT, AnswersByPlatformAndMajorVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedApiOverride restore;
-    ForgetWindowsFamilyForTests();
     FakeSystem fake;
     fake.versions.push_back(c.version);
     fake.Install();
-    EXPECT_EQ(IsWindowsNT(), c.nt);
-    ForgetWindowsFamilyForTests();
+    WindowsFamily family;
+    EXPECT_EQ(family.IsWindowsNT(), c.nt);
   }
 }
 
 TEST(IsWindowsNT, KeepsAKnownAnswerEvenWhenTheSystemWouldAnswerOtherwise) {
   ScopedApiOverride restore;
-  ForgetWindowsFamilyForTests();
   FakeSystem fake;
   fake.versions = std::vector<VersionAnswer>{kFails, kWin98, kWin10};
   fake.Install();
-  EXPECT_FALSE(IsWindowsNT());  // failed: not kept
-  EXPECT_FALSE(IsWindowsNT());  // Windows 98: kept
-  EXPECT_FALSE(IsWindowsNT());  // the Windows 10 answer is never asked for
+  WindowsFamily family;
+  EXPECT_FALSE(family.IsWindowsNT());  // failed: not kept
+  EXPECT_FALSE(family.IsWindowsNT());  // Windows 98: kept
+  EXPECT_FALSE(family.IsWindowsNT());  // the Windows 10 answer is never asked for
   EXPECT_EQ(fake.calls, (Calls{"GetVersionExA", "GetVersionExA"}));
-  ForgetWindowsFamilyForTests();
 }
 
 }  // namespace

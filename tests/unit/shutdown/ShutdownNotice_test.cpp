@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/HeadlessToolkit.h"
+#include "platform/headless/headless_toolkit.h"
 #include "platform/win32api.h"
-#include "system/basShutdown.h"
-#include "system/basWinVersion.h"
-#include "ui/basProgressbar.h"
+#include "system/windows_version.h"
+#include "ui/language_texts.h"
+#include "ui/progress.h"
+#include "update/run.h"
 
 namespace zarn {
 namespace {
@@ -37,22 +38,23 @@ TEST(ShutDownSystemNotice, ClosesProgressShowsTheTextThenRequestsAfterSevenSecon
   struct Case {
     const char* name;
     bool progressOpen;
-    Boolean16 reboot;
-    Boolean16 flagBefore;  // IsReboot as the run left it before the call
+    bool reboot;
     const std::string& text;
     UINT mode;  // on the host's answer, a current NT version
   };
   const Case cases[] = {
-      {"restart with the progress window open", true, kTrue16, kFalse16, kRestartText, 18},
-      {"shutdown with the progress window open", true, kFalse16, kTrue16, kShutdownText, 17},
-      {"restart without a progress window", false, kTrue16, kFalse16, kRestartText, 18},
-      {"shutdown without a progress window", false, kFalse16, kTrue16, kShutdownText, 17},
+      {"restart with the progress window open", true, true, kRestartText, 18},
+      {"shutdown with the progress window open", true, false, kShutdownText, 17},
+      {"restart without a progress window", false, true, kRestartText, 18},
+      {"shutdown without a progress window", false, false, kShutdownText, 17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedApiOverride restore;
     headless::ScopedHeadlessToolkit ui;
-    ForgetWindowsFamilyForTests();
+    LanguageTexts texts;
+    ProgressWindow window(texts);
+    WindowsFamily family;
 
     struct Request {
       UINT flags;
@@ -68,11 +70,10 @@ TEST(ShutDownSystemNotice, ClosesProgressShowsTheTextThenRequestsAfterSevenSecon
     // The host's version and token stand-ins stay in force.
 
     if (c.progressOpen) {
-      ShowProgress();
+      window.ShowProgress();
       ASSERT_TRUE(IsFormLoaded("frmProgress"));
     }
-    IsReboot = c.flagBefore;
-    ShutDownSystem(c.reboot);
+    ShutDownSystem(window, c.reboot, family);
 
     const std::vector<Event>& events = ui->Events();
     const int progressClosed = IndexOf(events, EventKind::Closed, "frmProgress");
@@ -109,8 +110,6 @@ TEST(ShutDownSystemNotice, ClosesProgressShowsTheTextThenRequestsAfterSevenSecon
     EXPECT_GE(requests[0].atMs, events[noticeClosed].atMs);
     EXPECT_FALSE(requests[0].progressLoaded);
     EXPECT_TRUE(ui->OpenFormNames().empty());
-    EXPECT_EQ(IsReboot, c.reboot);
-    ForgetWindowsFamilyForTests();
   }
 }
 

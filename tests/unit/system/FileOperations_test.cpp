@@ -1,4 +1,4 @@
-// The file half of FileFunktionen over real temporary folders: CreateFolder with its question
+// The file operations over real temporary folders: CreateFolder with its question
 // and failure boxes, CopyOneFile, ShellOpen.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "platform/win32api.h"
 #include "support/TestSupport.h"
-#include "system/FileFunktionen_files.h"
+#include "system/file_ops.h"
 
 namespace zarn {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
-#include "system/basFont.h"
+#include "system/fonts.h"
 
 namespace zarn {
 namespace {

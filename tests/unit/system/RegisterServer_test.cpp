@@ -7,7 +7,7 @@
 
 #include "platform/win32api.h"
 #include "support/TestSupport.h"
-#include "system/basRegisterOCX.h"
+#include "system/com_registration.h"
 
 namespace zarn {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/headless/HeadlessToolkit.h"
+#include "platform/headless/headless_toolkit.h"
 #include "platform/win32api.h"
 
 namespace zarn {

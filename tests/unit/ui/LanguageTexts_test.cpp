@@ -9,7 +9,7 @@
 
 #include "platform/win32api.h"
 #include "support/TestSupport.h"
-#include "ui/basMain_LanguageTexts.h"
+#include "ui/language_texts.h"
 
 namespace zarn {
 namespace {
@@ -60,9 +60,7 @@ class LanguageTextsTest : public ::testing::Test {
       std::memcpy(buffer, windowsDir_.c_str(), windowsDir_.size() + 1);
       return static_cast<UINT>(windowsDir_.size());
     };
-    Texts = LanguageTexts{};
   }
-  void TearDown() override { Texts = LanguageTexts{}; }
 
   void Write(const std::string& name, const std::string& content) {
     WriteBytes(dir_.path() / name, content);
@@ -71,6 +69,7 @@ class LanguageTextsTest : public ::testing::Test {
   ScopedApiOverride api_;
   ScopedTempDir dir_;
   std::string windowsDir_;
+  LanguageTexts texts_;
 };
 
 TEST_F(LanguageTextsTest, ChoosesTheLanguageFileOrTheGermanOne) {
@@ -109,9 +108,9 @@ TEST_F(LanguageTextsTest, ChoosesTheLanguageFileOrTheGermanOne) {
     // The English file lacks ProgressInfo, which the German one has.
     if (c.withEnglish) Write("ZarnLanguage_EN.ini", LanguageFile("EN", {"ProgressInfo"}));
     std::string code = c.code;
-    LoadLanguageTexts(code);
+    LoadLanguageTexts(texts_, code);
     EXPECT_EQ(code, c.codeAfter);
-    EXPECT_EQ(Fields(Texts), Expected(c.tag, c.emptyKeys));
+    EXPECT_EQ(Fields(texts_), Expected(c.tag, c.emptyKeys));
   }
 }
 
@@ -149,8 +148,8 @@ TEST_F(LanguageTextsTest, NotAnOrdinaryFileCountsAsMissing) {
       return h;
     };
     std::string code = "EN";
-    LoadLanguageTexts(code);
-    EXPECT_EQ(Fields(Texts), Expected(c.tag, {}));
+    LoadLanguageTexts(texts_, code);
+    EXPECT_EQ(Fields(texts_), Expected(c.tag, {}));
   }
 }
 
@@ -174,7 +173,7 @@ TEST_F(LanguageTextsTest, ReadsTheKeysInOrderAndLooksForTheFileEveryTime) {
     return realFind(pattern, data);
   };
   std::string code = "fr";
-  LoadLanguageTexts(code);
+  LoadLanguageTexts(texts_, code);
   const std::vector<std::string> order = {
       "ProgressBarInfoDefault", "ProgressCaption",  "ProgressCOMServerRegister",
       "ProgressExecuteExe",     "ProgressFileCopy", "ProgressFontCopyRegister",
@@ -182,18 +181,18 @@ TEST_F(LanguageTextsTest, ReadsTheKeysInOrderAndLooksForTheFileEveryTime) {
   EXPECT_EQ(keysRead, order);
   EXPECT_EQ(searches, 8);
   for (const std::string& f : filesRead) EXPECT_EQ(f, windowsDir_ + "\\ZarnLanguage_DE.ini");
-  EXPECT_EQ(Fields(Texts), Expected("DE", {}));
+  EXPECT_EQ(Fields(texts_), Expected("DE", {}));
 }
 
 TEST_F(LanguageTextsTest, ASecondLoadReplacesEveryText) {
   Write("ZarnLanguage_DE.ini", LanguageFile("DE"));
   Write("ZarnLanguage_EN.ini", LanguageFile("EN", {"ProgressInfo", "ProgressFileCopy"}));
   std::string german = "DE";
-  LoadLanguageTexts(german);
-  ASSERT_EQ(Fields(Texts), Expected("DE", {}));
+  LoadLanguageTexts(texts_, german);
+  ASSERT_EQ(Fields(texts_), Expected("DE", {}));
   std::string english = "EN";
-  LoadLanguageTexts(english);
-  EXPECT_EQ(Fields(Texts), Expected("EN", {"ProgressInfo", "ProgressFileCopy"}));
+  LoadLanguageTexts(texts_, english);
+  EXPECT_EQ(Fields(texts_), Expected("EN", {"ProgressInfo", "ProgressFileCopy"}));
 }
 
 TEST_F(LanguageTextsTest, ValuesArriveTrimmedAndPlaceholdersUntouched) {
@@ -201,10 +200,10 @@ TEST_F(LanguageTextsTest, ValuesArriveTrimmedAndPlaceholdersUntouched) {
         "[Values]\r\nProgressCaption=   Titel mit Rand   \r\nProgressFileCopy= Kopiere %x% \r\n"
         "ProgressInfo=\r\n");
   std::string code = "DE";
-  LoadLanguageTexts(code);
-  EXPECT_EQ(Texts.ProgressCaption, "Titel mit Rand");
-  EXPECT_EQ(Texts.ProgressFileCopy, "Kopiere %x%");
-  EXPECT_EQ(Texts.ProgressInfo, "");
+  LoadLanguageTexts(texts_, code);
+  EXPECT_EQ(texts_.ProgressCaption, "Titel mit Rand");
+  EXPECT_EQ(texts_.ProgressFileCopy, "Kopiere %x%");
+  EXPECT_EQ(texts_.ProgressInfo, "");
   EXPECT_EQ(GetLanguageText(code, "ProgressCaption"), "Titel mit Rand");
   EXPECT_EQ(code, "DE");
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/HeadlessToolkit.h"
-#include "ui/basMain_LanguageTexts.h"
-#include "ui/basProgressbar.h"
-#include "ui/frmProgress.h"
+#include "platform/headless/headless_toolkit.h"
+#include "ui/language_texts.h"
+#include "ui/progress.h"
+#include "ui/progress_form.h"
 
 namespace zarn {
 namespace {
@@ -58,25 +58,25 @@ struct Step {
   std::int32_t current = 0;
 };
 
-void RunStep(const Step& s) {
+void RunStep(ProgressWindow& window, LanguageTexts& texts, const Step& s) {
   switch (s.op) {
     case Op::ShowProgress:
-      ShowProgress();
+      window.ShowProgress();
       break;
     case Op::SetProgress: {
       const std::int32_t percent = s.percent;
-      SetProgress(percent, s.text);
+      window.SetProgress(percent, s.text);
       EXPECT_EQ(percent, s.percent) << "the caller's variable changed";
       break;
     }
     case Op::ShowMessage:
-      ShowMessage(*s.text);
+      window.ShowMessage(*s.text);
       break;
     case Op::CloseProgress:
-      CloseProgress();
+      window.CloseProgress();
       break;
     case Op::SetTexts:
-      Texts = s.texts;
+      texts = s.texts;
       break;
   }
 }
@@ -119,15 +119,11 @@ void ExpectView(headless::HeadlessToolkit& ui, const View& v) {
 
 class ProgressWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CloseProgress();
-    Texts = GermanTexts();
-  }
-  void TearDown() override {
-    CloseProgress();
-    Texts = LanguageTexts{};
-  }
+  void SetUp() override { texts_ = GermanTexts(); }
+  void TearDown() override { window_.CloseProgress(); }
   ScopedHeadlessToolkit ui_;
+  LanguageTexts texts_;
+  ProgressWindow window_{texts_};  // after the toolkit, so that it closes first
 };
 
 TEST_F(ProgressWindowTest, EveryOperationSequenceShowsItsState) {
@@ -283,14 +279,14 @@ TEST_F(ProgressWindowTest, EveryOperationSequenceShowsItsState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Every sequence starts from a closed window and a percentage of 0.
-    ShowProgress();
-    CloseProgress();
-    Texts = GermanTexts();
+    window_.ShowProgress();
+    window_.CloseProgress();
+    texts_ = GermanTexts();
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE("step " + std::to_string(i));
-      RunStep(c.steps[i]);
+      RunStep(window_, texts_, c.steps[i]);
       ExpectView(*ui_, c.steps[i].view);
-      EXPECT_EQ(CurrentProgress(), c.steps[i].current);
+      EXPECT_EQ(window_.CurrentProgress(), c.steps[i].current);
     }
   }
 }
@@ -301,22 +297,22 @@ TEST_F(ProgressWindowTest, EachOperationPaintsOnceAndCloseWithoutWindowDoesNothi
     for (const auto& e : ui_->Events()) n += e.kind == kind ? 1 : 0;
     return n;
   };
-  CloseProgress();
+  window_.CloseProgress();
   EXPECT_TRUE(ui_->Events().empty());
-  ShowProgress();
+  window_.ShowProgress();
   EXPECT_EQ(count(EventKind::Created), 1);
   EXPECT_EQ(count(EventKind::Shown), 1);
   EXPECT_EQ(count(EventKind::Painted), 1);
   // The load handler ran before the window was created.
   EXPECT_EQ(ui_->Find(EventKind::Created, "frmProgress")->state.Find("Label1")->text,
             GermanTexts().ProgressCaption);
-  SetProgress(10);
-  SetProgress(20, std::string("x"));
-  ShowMessage("Ende");
+  window_.SetProgress(10);
+  window_.SetProgress(20, std::string("x"));
+  window_.ShowMessage("Ende");
   EXPECT_EQ(count(EventKind::Painted), 4);
   EXPECT_EQ(count(EventKind::Created), 1) << "the open window is reused";
-  CloseProgress();
-  CloseProgress();
+  window_.CloseProgress();
+  window_.CloseProgress();
   EXPECT_EQ(count(EventKind::Closed), 1);
   EXPECT_TRUE(ui_->OpenFormNames().empty());
 }
@@ -336,13 +332,13 @@ TEST_F(ProgressWindowTest, IsFormLoadedIgnoresCaseWhileOpenAndNotAfterClosing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(IsFormLoaded(c.name)) << "before opening";
-    ShowProgress();
+    window_.ShowProgress();
     EXPECT_EQ(IsFormLoaded(c.name), c.whileOpen);
-    CloseProgress();
+    window_.CloseProgress();
     EXPECT_FALSE(IsFormLoaded(c.name)) << "after closing";
-    ShowMessage("m");
+    window_.ShowMessage("m");
     EXPECT_EQ(IsFormLoaded(c.name), c.whileOpen) << "message view";
-    CloseProgress();
+    window_.CloseProgress();
   }
 }
 
@@ -363,7 +359,7 @@ TEST_F(ProgressWindowTest, DesignMatchesTheElementTable) {
       {"Shape2", ElementKind::OutlineRect, 720, 960, 6000, 375},
       {"lblProgressText", ElementKind::Label, 720, 720, 6015, 255},
   };
-  const Form f = MakeFrmProgress();
+  const Form f = MakeProgressForm();
   EXPECT_EQ(f.name, "frmProgress");
   EXPECT_EQ(f.width, 7455);
   EXPECT_EQ(f.height, 1935);

@@ -2,10 +2,8 @@
 // ends by itself 7000 ms after the window was created.
 #include <gtest/gtest.h>
 
-#include "platform/headless/HeadlessToolkit.h"
-#include "system/basShutdown.h"
-#include "ui/basMain_LanguageTexts.h"
-#include "ui/frmReboot.h"
+#include "platform/headless/headless_toolkit.h"
+#include "ui/shutdown_notice_form.h"
 
 namespace zarn {
 namespace {
@@ -19,31 +17,21 @@ constexpr char kShutdown[] =
     "Ihr Computer wird in k\xFCrze heruntergefahren. Sie k\xF6nnen diesen anschlie\xDF"
     "end wieder neu starten.";
 
-class RebootNoticeTest : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = IsReboot; }
-  void TearDown() override { IsReboot = saved_; }
-  Boolean16 saved_ = kFalse16;
-};
-
-TEST_F(RebootNoticeTest, ShowsItsTextForSevenSecondsAndClosesItself) {
+TEST(RebootNotice, ShowsItsTextForSevenSecondsAndClosesItself) {
   struct Case {
     const char* name;
-    Boolean16 isReboot;
+    bool isReboot;
     const char* caption;
   };
   const Case cases[] = {
-      {"restart", kTrue16, kRestart},
-      {"shutdown", kFalse16, kShutdown},
+      {"restart", true, kRestart},
+      {"shutdown", false, kShutdown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedHeadlessToolkit ui;
-    IsReboot = c.isReboot;
-    // Whatever the client's language, the title stays German.
-    Texts.ProgressCaption = "Automatic program update";
-    ShowRebootNoticeModal();
-    Texts = LanguageTexts{};
+    // Whatever the client's language, the title stays German: the notice is given no texts.
+    ShowShutdownNotice(c.isReboot);
 
     const auto* created = ui->Find(EventKind::Created, "frmReboot");
     const auto* modal = ui->Find(EventKind::ShownModal, "frmReboot");
@@ -77,22 +65,21 @@ TEST_F(RebootNoticeTest, ShowsItsTextForSevenSecondsAndClosesItself) {
   }
 }
 
-TEST_F(RebootNoticeTest, AnyNonZeroFlagMeansRestart) {
+TEST(RebootNotice, TheFlagChoosesTheText) {
   struct Case {
-    Boolean16 flag;
+    bool flag;
     const char* caption;
   };
-  const Case cases[] = {{-1, kRestart}, {1, kRestart}, {0, kShutdown}};
+  const Case cases[] = {{true, kRestart}, {false, kShutdown}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
-    IsReboot = c.flag;
-    Form f = MakeFrmReboot();
-    FrmRebootLoad(f);
+    Form f = MakeShutdownNoticeForm();
+    LoadShutdownNoticeForm(f, c.flag);
     EXPECT_EQ(f.Find("lblCaption")->text, c.caption);
   }
 }
 
-TEST_F(RebootNoticeTest, DesignMatchesTheElementTable) {
+TEST(RebootNotice, DesignMatchesTheElementTable) {
   struct Case {
     const char* name;
     ElementKind kind;
@@ -106,7 +93,7 @@ TEST_F(RebootNoticeTest, DesignMatchesTheElementTable) {
       {"lblCaption", ElementKind::Label, 240, 720, 7215, 1215, 0xFF0000},
       {"Timer1", ElementKind::Timer, 0, 0, 0, 0, 0},
   };
-  const Form f = MakeFrmReboot();
+  const Form f = MakeShutdownNoticeForm();
   EXPECT_EQ(f.name, "frmReboot");
   EXPECT_EQ(f.width, 7575);
   EXPECT_EQ(f.height, 1935);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ScopedWindowsDir.h"
-#include "update/basMain.h"
+#include "update/records.h"
 
 namespace zarn {
 namespace {
@@ -37,19 +37,19 @@ TEST(ReadUpdateValue, KindsAndLimitsFollowTheKeyTable) {
       {"BreakTime", nullptr, kValueNumber, std::int32_t{0}},
       // Only the exact key name is limited.
       {"breaktime", "breaktime=0", kValueNumber, std::int32_t{0}},
-      {"ShowProgressBar", "ShowProgressBar=1", kValueSwitch, kFalse16},
-      {"ShowProgressBar", "ShowProgressBar=yes", kValueSwitch, kFalse16},
-      {"ShowProgressBar", "ShowProgressBar=On", kValueSwitch, kTrue16},
-      {"ShowProgressBar", "ShowProgressBar=TRUE", kValueSwitch, kTrue16},
-      {"ShowProgressBar", "ShowProgressBar=-1", kValueSwitch, kTrue16},
-      {"ShowProgressBar", "ShowProgressBar=   true   ", kValueSwitch, kTrue16},
-      {"ShowProgressBar", "ShowProgressBar=", kValueSwitch, kFalse16},
-      {"WriteLogfile", nullptr, kValueSwitch, kFalse16},
-      {"ShutDown", "ShutDown=Reboot", kValueShutdownMode, std::int32_t{3}},
-      {"ShutDown", "ShutDown=SHUTDOWN", kValueShutdownMode, std::int32_t{2}},
-      {"ShutDown", "ShutDown=restart", kValueShutdownMode, std::int32_t{1}},
-      {"ShutDown", "ShutDown=poweroff", kValueShutdownMode, std::int32_t{1}},
-      {"ShutDown", nullptr, kValueShutdownMode, std::int32_t{1}},
+      {"ShowProgressBar", "ShowProgressBar=1", kValueSwitch, false},
+      {"ShowProgressBar", "ShowProgressBar=yes", kValueSwitch, false},
+      {"ShowProgressBar", "ShowProgressBar=On", kValueSwitch, true},
+      {"ShowProgressBar", "ShowProgressBar=TRUE", kValueSwitch, true},
+      {"ShowProgressBar", "ShowProgressBar=-1", kValueSwitch, true},
+      {"ShowProgressBar", "ShowProgressBar=   true   ", kValueSwitch, true},
+      {"ShowProgressBar", "ShowProgressBar=", kValueSwitch, false},
+      {"WriteLogfile", nullptr, kValueSwitch, false},
+      {"ShutDown", "ShutDown=Reboot", kValueShutdownMode, ShutdownMode::kRestart},
+      {"ShutDown", "ShutDown=SHUTDOWN", kValueShutdownMode, ShutdownMode::kShutDown},
+      {"ShutDown", "ShutDown=restart", kValueShutdownMode, ShutdownMode::kNone},
+      {"ShutDown", "ShutDown=poweroff", kValueShutdownMode, ShutdownMode::kNone},
+      {"ShutDown", nullptr, kValueShutdownMode, ShutdownMode::kNone},
       {"CopyFiles", "CopyFiles=abc", kValueNumber, std::int32_t{0}},
       {"CopyFiles", "CopyFiles=-3", kValueNumber, std::int32_t{-3}},
       {"CopyFiles", "CopyFiles=+12", kValueNumber, std::int32_t{12}},
@@ -70,11 +70,11 @@ TEST(FindClients, NoVersionFileLeavesBothTablesEmpty) {
   ScopedWindowsDir windows;
   WriteBytes(windows.path() / "ZarnLanguage_DE.ini", "[Values]\r\n");
   WriteBytes(windows.path() / "ZarnVersion.txt", VersionFile("x", "1", "DE"));
-  FindClients();
-  EXPECT_EQ(ClientCount, 0);
-  EXPECT_TRUE(Clients.empty());
-  EXPECT_TRUE(Updates.empty());
-  EXPECT_TRUE(VersionFileNames.empty());
+  const ClientRecords found = FindClients();
+  EXPECT_EQ(found.Count(), 0);
+  EXPECT_TRUE(found.clients.empty());
+  EXPECT_TRUE(found.updates.empty());
+  EXPECT_TRUE(found.versionFileNames.empty());
 }
 
 TEST(FindClients, ReadsEveryPlainVersionFileAndItsDescriptor) {
@@ -92,18 +92,18 @@ TEST(FindClients, ReadsEveryPlainVersionFileAndItsDescriptor) {
   test::fs::create_directories(windows.path() / "ZarnVersionDir.ini");
   WriteBytes(windows.path() / "ZarnVersionB.ini.bak", VersionFile(server.str(), "1", "DE"));
 
-  FindClients();
-  ASSERT_EQ(ClientCount, 2);
-  ASSERT_EQ(Clients.size(), 2u);
-  ASSERT_EQ(Updates.size(), 2u);
-  for (std::int32_t i = 0; i < ClientCount; ++i) {
-    SCOPED_TRACE(Clients[i].VersionFile);
-    EXPECT_EQ(Clients[i].Index, i);
-    EXPECT_EQ(Updates[i].Index, i);
-    EXPECT_EQ(Clients[i].ServerPath, server.str());
-    EXPECT_EQ(VersionFileNames[i], Clients[i].VersionFile);
+  const ClientRecords found = FindClients();
+  ASSERT_EQ(found.Count(), 2);
+  ASSERT_EQ(found.clients.size(), 2u);
+  ASSERT_EQ(found.updates.size(), 2u);
+  for (std::int32_t i = 0; i < found.Count(); ++i) {
+    SCOPED_TRACE(found.clients[i].VersionFile);
+    EXPECT_EQ(found.clients[i].Index, i);
+    EXPECT_EQ(found.updates[i].Index, i);
+    EXPECT_EQ(found.clients[i].ServerPath, server.str());
+    EXPECT_EQ(found.versionFileNames[i], found.clients[i].VersionFile);
     // Two clients with one update folder each read the descriptor into their own record.
-    const UpdateInfo& u = Updates[i];
+    const UpdateInfo& u = found.updates[i];
     EXPECT_EQ(u.UpdateVersion, 7);
     EXPECT_EQ(u.CopyFiles, 2);
     EXPECT_EQ(u.NewFolders, 1);
@@ -112,19 +112,19 @@ TEST(FindClients, ReadsEveryPlainVersionFileAndItsDescriptor) {
     EXPECT_EQ(u.ExecuteFiles, 5);
     EXPECT_EQ(u.AppPath, "C:\\Tool");
     EXPECT_EQ(u.EndUpdateMessage, "Fertig");
-    EXPECT_EQ(u.ShowProgressBar, kTrue16);
-    EXPECT_EQ(u.WriteLogfile, kTrue16);
-    EXPECT_EQ(u.WriteErrorLogfile, kTrue16);
+    EXPECT_EQ(u.ShowProgressBar, true);
+    EXPECT_EQ(u.WriteLogfile, true);
+    EXPECT_EQ(u.WriteErrorLogfile, true);
     EXPECT_EQ(u.BreakTime, 50);
-    EXPECT_EQ(u.ShutDown, 3);
-    if (Clients[i].VersionFile == "ZarnVersionA.ini") {
-      EXPECT_EQ(Clients[i].ClientVersion, 5);
-      EXPECT_EQ(Clients[i].Language, "EN");
+    EXPECT_EQ(u.ShutDown, ShutdownMode::kRestart);
+    if (found.clients[i].VersionFile == "ZarnVersionA.ini") {
+      EXPECT_EQ(found.clients[i].ClientVersion, 5);
+      EXPECT_EQ(found.clients[i].Language, "EN");
     } else {
-      EXPECT_EQ(Clients[i].VersionFile, "zarnversion.INI");
+      EXPECT_EQ(found.clients[i].VersionFile, "zarnversion.INI");
       // An empty version counts as 0.
-      EXPECT_EQ(Clients[i].ClientVersion, 0);
-      EXPECT_EQ(Clients[i].Language, "");
+      EXPECT_EQ(found.clients[i].ClientVersion, 0);
+      EXPECT_EQ(found.clients[i].Language, "");
     }
   }
 }
@@ -134,18 +134,18 @@ TEST(FindClients, UnreachableUpdateFolderGivesTheMissingValues) {
   ScopedTempDir nowhere;
   const std::string missing = (nowhere.path() / "gone" / "away").string();
   WriteBytes(windows.path() / "ZarnVersion1.ini", VersionFile(missing, "-4", "DE"));
-  FindClients();
-  ASSERT_EQ(ClientCount, 1);
-  const UpdateInfo& u = Updates[0];
+  const ClientRecords found = FindClients();
+  ASSERT_EQ(found.Count(), 1);
+  const UpdateInfo& u = found.updates[0];
   EXPECT_EQ(u.UpdateVersion, 0);
-  EXPECT_EQ(u.ShutDown, 1);
+  EXPECT_EQ(u.ShutDown, ShutdownMode::kNone);
   EXPECT_EQ(u.CopyFiles + u.NewFolders + u.COMRegister + u.Fonts + u.ExecuteFiles, 0);
   EXPECT_EQ(u.BreakTime, 0);
-  EXPECT_EQ(u.ShowProgressBar, kFalse16);
+  EXPECT_EQ(u.ShowProgressBar, false);
   EXPECT_EQ(u.AppPath, "");
   // Not pending unless the installed version is negative.
-  EXPECT_EQ(Clients[0].ClientVersion, -4);
-  EXPECT_TRUE(IsPending(0));
+  EXPECT_EQ(found.clients[0].ClientVersion, -4);
+  EXPECT_TRUE(found.IsPending(0));
 }
 
 TEST(FindClients, VersionsThatAreNoNumberCountAsZero) {
@@ -163,9 +163,9 @@ TEST(FindClients, VersionsThatAreNoNumberCountAsZero) {
   for (const Case& c : cases) {
     WriteBytes(windows.path() / c.file, VersionFile(server.str(), c.version, "DE"));
   }
-  FindClients();
-  ASSERT_EQ(ClientCount, 4);
-  for (const ClientInfo& client : Clients) {
+  const ClientRecords found = FindClients();
+  ASSERT_EQ(found.Count(), 4);
+  for (const ClientInfo& client : found.clients) {
     for (const Case& c : cases) {
       if (client.VersionFile != c.file) continue;
       SCOPED_TRACE(c.file);

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "platform/headless/HeadlessToolkit.h"
-#include "settings/IniFunktionen.h"
+#include "platform/headless/headless_toolkit.h"
+#include "settings/profile.h"
 #include "support/ScopedWindowsDir.h"
-#include "update/basMain.h"
+#include "update/run.h"
 
 namespace zarn {
 namespace {
@@ -28,12 +28,12 @@ struct ClientSetup {
   std::string lists;
 };
 
-// A Windows directory with version files and their update folders; pauses are recorded with
-// the progress at that moment instead of waited for.
+// A Windows directory with version files and their update folders, and the state of one run
+// over them; pauses are recorded with the progress at that moment instead of waited for.
 class Scenario {
  public:
   Scenario() {
-    Api().Sleep = [this](DWORD ms) { pauses.push_back({ms, Progress}); };
+    Api().Sleep = [this](DWORD ms) { pauses.push_back({ms, run.progress}); };
     // A shutdown request must never leave the test.
     Api().ExitWindowsEx = [](UINT, DWORD) { return FALSE; };
   }
@@ -55,10 +55,13 @@ class Scenario {
     return test::ReadBytes(windows.path() / name);
   }
 
+  void Run() { RunUpdates(run); }
+
   ScopedWindowsDir windows;            // restores the whole seam table when the scenario ends
   headless::ScopedHeadlessToolkit ui;  // windows are recorded, not drawn
   std::vector<std::unique_ptr<ScopedTempDir>> servers;
   std::vector<Pause> pauses;
+  RunState run;  // after the toolkit, so that its window goes first
 };
 
 std::string ClientName(std::size_t k) { return "ZarnVersion" + std::to_string(k) + ".ini"; }
@@ -86,15 +89,15 @@ TEST(Run, ProgressAccumulatesOverClientsByTheRoundedStep) {
                                       EmptyFolders(c.entries[k]),
                                   ""});
     }
-    Main();
-    EXPECT_EQ(StepSize, c.step);
+    s.Run();
+    EXPECT_EQ(s.run.stepSize, c.step);
 
     // Expected pauses in table order: one after opening each window, one after every entry.
     std::vector<Pause> expected;
     std::int32_t progress = 0;
-    for (std::int32_t i = 0; i < ClientCount; ++i) {
+    for (std::int32_t i = 0; i < s.run.records.Count(); ++i) {
       expected.push_back({7, progress});
-      for (std::int32_t j = 0; j < Updates[i].NewFolders; ++j) {
+      for (std::int32_t j = 0; j < s.run.records.updates[i].NewFolders; ++j) {
         progress += c.step;
         expected.push_back({7, progress});
       }
@@ -107,7 +110,7 @@ TEST(Run, ProgressAccumulatesOverClientsByTheRoundedStep) {
     }
     int total = 0;
     for (int n : c.entries) total += n;
-    EXPECT_EQ(Progress, total * c.step);
+    EXPECT_EQ(s.run.progress, total * c.step);
   }
 }
 
@@ -136,8 +139,8 @@ TEST(Run, NothingPendingOrNothingToDoChangesNothing) {
       s.AddClient(ClientName(k), c.clients[k]);
       before.push_back(s.VersionBytes(ClientName(k)));
     }
-    Main();
-    EXPECT_EQ(TotalActions, 0);
+    s.Run();
+    EXPECT_EQ(s.run.totalActions, 0);
     EXPECT_TRUE(s.pauses.empty());
     for (std::size_t k = 0; k < c.clients.size(); ++k) {
       EXPECT_EQ(s.VersionBytes(ClientName(k)), before[k]);
@@ -151,11 +154,11 @@ TEST(Run, EndMessageWithoutBarPausesOnlyForTheMessage) {
       "ZarnVersionA.ini",
       {"3", "UpdateVersion=4\r\nBreakTime=500\r\nEndUpdateMessage=Fertig\r\n" + EmptyFolders(3),
        ""});
-  Main();
+  s.Run();
   ASSERT_EQ(s.pauses.size(), 1u);
   EXPECT_EQ(s.pauses[0].ms, 3000u);
   // With the bar off the entries do not count.
-  EXPECT_EQ(Progress, 0);
+  EXPECT_EQ(s.run.progress, 0);
   EXPECT_EQ(s.InstalledVersion("ZarnVersionA.ini"), "4");
 }
 
@@ -166,8 +169,8 @@ TEST(Run, EveryPendingClientGetsItsVersionWrittenBack) {
   s.AddClient("ZarnVersionC.ini", {"8", "UpdateVersion=8\r\n" + EmptyFolders(1), ""});
   s.AddClient("ZarnVersionD.ini", {"", "UpdateVersion=12\r\n", ""});
   s.AddClient("ZarnVersionE.ini", {"1", "UpdateVersion=-3\r\n" + EmptyFolders(1), ""});
-  Main();
-  EXPECT_EQ(TotalActions, 1);
+  s.Run();
+  EXPECT_EQ(s.run.totalActions, 1);
   EXPECT_EQ(s.InstalledVersion("ZarnVersionA.ini"), "2");
   // B and D have no entries of their own, but the run has work, so they are recorded too.
   EXPECT_EQ(s.InstalledVersion("ZarnVersionB.ini"), "-3");
@@ -193,8 +196,8 @@ TEST(Run, WindowShowsEachEntrysPercentAndTextInListOrder) {
                    "\r\nNewFolders=2\r\nCopyFiles=3\r\nCOMRegister=1\r\nFonts=1\r\n",
                "[NewFolder]\r\n1=%apppath%\\Neu\r\n2=\r\n[CopyFiles]\r\n1=%apppath%\\A.txt\r\n"
                "2=%apppath%\\B.txt\r\n[Reg]\r\n1=%apppath%\\X.dll\r\n[Font]\r\n1=F.ttf\r\n"});
-  Main();
-  ASSERT_EQ(StepSize, 15);
+  s.Run();
+  ASSERT_EQ(s.run.stepSize, 15);
 
   std::string lowerApp = appText;
   for (char& c : lowerApp) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -222,7 +225,7 @@ TEST(Run, WindowShowsEachEntrysPercentAndTextInListOrder) {
   // A pause after opening the window and after every entry, each of BreakTime.
   ASSERT_EQ(s.pauses.size(), 8u);
   for (const Pause& p : s.pauses) EXPECT_EQ(p.ms, 9u);
-  EXPECT_EQ(Progress, 105);
+  EXPECT_EQ(s.run.progress, 105);
   EXPECT_TRUE(test::fs::is_directory(app.path() / "neu"));
   // The window is closed at the end of the run.
   EXPECT_NE(s.ui->Find(headless::EventKind::Closed, "frmProgress"), nullptr);

@@ -1,7 +1,8 @@
 // The progress step per list entry and the numbers of the descriptor.
 #include <gtest/gtest.h>
 
-#include "update/basMain.h"
+#include "update/records.h"
+#include "update/run.h"
 
 namespace zarn {
 namespace {

@@ -1,0 +1,177 @@
+#include "update/action_lists.h"
+
+#include <limits>
+
+#include "log/activity_log.h"
+#include "platform/win32api.h"
+#include "settings/placeholders.h"
+#include "settings/profile.h"
+#include "settings/system_dirs.h"
+#include "system/com_registration.h"
+#include "system/file_ops.h"
+#include "system/fonts.h"
+#include "ui/language_texts.h"
+#include "ui/progress.h"
+
+namespace zarn {
+namespace {
+
+constexpr std::int32_t kRegisterTimeoutMs = 5000;
+
+enum class Operation { kCreateFolder, kCopy, kRegister, kAddFont, kOpen };
+
+// One operation of a list with the texts its log lines carry.
+struct OperationSpec {
+  Operation operation;
+  const char* action;
+  const char* description;
+  const char* errorDescription;
+};
+
+enum class TargetRule {
+  kExpanded,     // ExpandPath(entry, AppPath)
+  kFontsFolder,  // GetWindowsDir() + "\Fonts\" + name, no expansion
+};
+
+struct ListSpec {
+  const char* section;
+  std::int32_t UpdateInfo::*count;
+  std::string LanguageTexts::*progressText;
+  bool nameIsTarget;  // NewFolder names its entry by the whole target
+  TargetRule target;
+  int operationCount;
+  OperationSpec operations[2];
+};
+
+// The five lists, in the order they run.
+const ListSpec kLists[] = {
+    {"NewFolder",
+     &UpdateInfo::NewFolders,
+     &LanguageTexts::ProgressNewFolder,
+     true,
+     TargetRule::kExpanded,
+     1,
+     {{Operation::kCreateFolder, "New Folder", ": new folder ", "Error: new folder "}}},
+    {"CopyFiles",
+     &UpdateInfo::CopyFiles,
+     &LanguageTexts::ProgressFileCopy,
+     false,
+     TargetRule::kExpanded,
+     1,
+     {{Operation::kCopy, "FileCopy", ": filecopy ", "Error: filecopy "}}},
+    {"Reg",
+     &UpdateInfo::COMRegister,
+     &LanguageTexts::ProgressCOMServerRegister,
+     false,
+     TargetRule::kExpanded,
+     2,
+     {{Operation::kCopy, "FileCopy", ": filecopy COM-Server ", "Error: filecopy COM-Server "},
+      {Operation::kRegister, "Register COM-Server", ": register COM-Server ",
+       "Error: register COM-Server "}}},
+    {"Font",
+     &UpdateInfo::Fonts,
+     &LanguageTexts::ProgressFontCopyRegister,
+     false,
+     TargetRule::kFontsFolder,
+     2,
+     {{Operation::kCopy, "File Copy", ": filecopy font ", "Error: filecopy font "},
+      {Operation::kAddFont, "Register Font", ": register font ", "Error: register font "}}},
+    {"StartExe",
+     &UpdateInfo::ExecuteFiles,
+     &LanguageTexts::ProgressExecuteExe,
+     false,
+     TargetRule::kExpanded,
+     1,
+     {{Operation::kOpen, "Execute File", ": execute file ", "Error: execute file "}}},
+};
+
+struct Entry {
+  std::string name;
+  std::string target;
+  std::string source;
+};
+
+bool Carry(Operation operation, const Entry& entry) {
+  switch (operation) {
+    case Operation::kCreateFolder:
+      return CreateFolder(entry.target, false, true);
+    case Operation::kCopy:
+      return CopyOneFile(entry.source, entry.target, false);
+    case Operation::kRegister:
+      return RegisterServer(entry.target, true, kRegisterTimeoutMs);
+    case Operation::kAddFont:
+      return AddFontFile(entry.target) != 0;
+    case Operation::kOpen:
+      return ShellOpen(entry.target);
+  }
+  return false;
+}
+
+// A progress text names the entry where it says %x% (lower case only).
+std::string ReplaceX(const std::string& text, const std::string& name) {
+  return ReplaceAll(text, "%x%", name);
+}
+
+void LogOperation(const RunState& run, const WorkingCopies& work, const OperationSpec& op,
+                  const Entry& entry, bool ok) {
+  const std::int32_t serverVersion = run.records.updates[work.ClientIndex].UpdateVersion;
+  const std::int32_t clientVersion = run.records.clients[work.ClientIndex].ClientVersion;
+  if (work.WriteLogfile) {
+    SYSTEMTIME now;
+    Api().GetLocalTime(&now);
+    WriteLog(std::string(ok ? "Success" : "Error") + op.description + entry.name, op.action,
+             ok ? "OK" : "Failed", now, work.ServerPath, entry.target, serverVersion,
+             clientVersion);
+  }
+  if (!ok && work.WriteErrorLogfile) {
+    SYSTEMTIME now;
+    Api().GetLocalTime(&now);
+    WriteErrorLog(op.errorDescription + entry.name, op.action, "Failed", now, work.ServerPath,
+                  entry.target, serverVersion, clientVersion);
+  }
+}
+
+void AdvanceProgress(RunState& run, const WorkingCopies& work, const ListSpec& list,
+                     const Entry& entry) {
+  if (!work.ShowProgressBar) return;
+  // Progress is not capped; only its 32-bit range is kept.
+  const long long next = static_cast<long long>(run.progress) + run.stepSize;
+  run.progress = next > std::numeric_limits<std::int32_t>::max()
+                     ? std::numeric_limits<std::int32_t>::max()
+                     : static_cast<std::int32_t>(next);
+  run.window.SetProgress(run.progress, ReplaceX(run.texts.*list.progressText, entry.name));
+  Api().Sleep(static_cast<DWORD>(work.BreakTime));
+}
+
+void RunList(RunState& run, const WorkingCopies& work, const ListSpec& list) {
+  const std::string descriptor = work.ServerPath + "\\Update.ini";
+  const std::int32_t count = run.records.updates[work.ClientIndex].*list.count;
+  for (long long j = 1; j <= count; ++j) {
+    const std::string raw = ReadIniString(descriptor, list.section, std::to_string(j));
+    Entry entry;
+    if (list.target == TargetRule::kFontsFolder) {
+      entry.name = FileNameOf(raw);
+      entry.target = GetWindowsDir() + "\\Fonts\\" + entry.name;
+    } else {
+      entry.target = ExpandPath(raw, work.AppPath);
+      entry.name = list.nameIsTarget ? entry.target : FileNameOf(raw);
+    }
+    entry.source = work.ServerPath + "\\" + entry.name;
+
+    for (int k = 0; k < list.operationCount; ++k) {
+      const OperationSpec& op = list.operations[k];
+      // An empty folder entry is skipped without a log line, but still counted below.
+      if (op.operation == Operation::kCreateFolder && entry.target.empty()) continue;
+      LogOperation(run, work, op, entry, Carry(op.operation, entry));
+    }
+    AdvanceProgress(run, work, list, entry);
+  }
+}
+
+}  // namespace
+
+void RunActionLists(RunState& run, const WorkingCopies& work) {
+  for (const ListSpec& list : kLists) RunList(run, work, list);
+}
+
+}  // namespace zarn

@@ -1,0 +1,79 @@
+// The clients of this workstation and what their update folders offer: the version files
+// ZarnVersion*.ini in the Windows directory (a client's update folder, installed version and
+// language), and the [Update] section of each folder's Update.ini (counts, switches, texts).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zarn {
+
+struct ClientInfo {
+  std::string VersionFile;
+  std::int32_t Index = 0;
+  std::string ServerPath;
+  std::int32_t ClientVersion = 0;
+  std::string Language;
+};
+
+// What an update asks for once it is installed; the descriptor's ShutDown key names it.
+enum class ShutdownMode { kNone, kShutDown, kRestart };
+
+struct UpdateInfo {
+  std::int32_t Index = 0;
+  ShutdownMode ShutDown = ShutdownMode::kNone;
+  std::int32_t CopyFiles = 0;
+  std::int32_t ExecuteFiles = 0;
+  std::int32_t NewFolders = 0;
+  std::int32_t COMRegister = 0;
+  std::int32_t Fonts = 0;
+  std::int32_t UpdateVersion = 0;
+  std::string AppPath;
+  std::string EndUpdateMessage;
+  bool WriteErrorLogfile = false;
+  bool WriteLogfile = false;
+  bool ShowProgressBar = false;
+  std::int32_t BreakTime = 0;
+};
+
+enum ValueKind : std::int32_t {
+  kValueText = 0,
+  kValueNumber = 1,
+  kValueSwitch = 2,
+  kValueShutdownMode = 3,
+};
+
+// What ReadUpdateValue gives for each kind: a text, a number, a switch, a shutdown mode.
+using UpdateValue = std::variant<std::string, std::int32_t, bool, ShutdownMode>;
+
+// Client version file keys for ReadClientValue.
+constexpr std::int32_t kClientServerpath = 1;
+constexpr std::int32_t kClientClientversion = 2;
+constexpr std::int32_t kClientLanguage = 3;
+
+// The clients found by one run: the version files in the order the directory listed them, and
+// for each one its client record and its update record at the same index.
+struct ClientRecords {
+  std::vector<std::string> versionFileNames;
+  std::vector<ClientInfo> clients;
+  std::vector<UpdateInfo> updates;
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(clients.size()); }
+  // A client is pending when its installed version is below the one its update folder offers.
+  bool IsPending(std::int32_t index) const;
+};
+
+// Lists the version files of the Windows directory and reads their records (LoadClients).
+ClientRecords FindClients();
+// Reads a client and an update record for every version file name, in their order.
+void LoadClients(ClientRecords& records);
+std::string ReadClientValue(const std::string& fileName, std::int32_t kind);
+void ReadUpdateInfo(UpdateInfo& update, std::int32_t index, const std::string& serverPath);
+UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& key, ValueKind kind);
+
+// An optional sign and decimal digits within the 32-bit range; anything else is no number.
+bool ParseNumber(const std::string& text, std::int32_t& value);
+
+}  // namespace zarn

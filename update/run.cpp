@@ -1,0 +1,112 @@
+#include "update/run.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/win32api.h"
+#include "settings/profile.h"
+#include "settings/system_dirs.h"
+#include "system/shutdown.h"
+#include "ui/language_texts.h"
+#include "ui/progress.h"
+#include "ui/shutdown_notice_form.h"
+#include "update/action_lists.h"
+#include "update/records.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr DWORD kEndMessageMs = 3000;
+
+std::int32_t Saturate(long long value) {
+  if (value > std::numeric_limits<std::int32_t>::max()) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (value < std::numeric_limits<std::int32_t>::min()) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::int32_t ComputeStepSize(std::int32_t totalActions) {
+  // nearbyint rounds in the current mode, which is to nearest with halves to even.
+  const double step = std::nearbyint(100.0 / totalActions + 0.5);
+  return Saturate(static_cast<long long>(step));
+}
+
+void Main() {
+  // One start is one run: the state starts empty, as at program start.
+  RunState run;
+  RunUpdates(run);
+}
+
+void RunUpdates(RunState& run) {
+  run.records = FindClients();
+  const ClientRecords& records = run.records;
+
+  long long total = 0;
+  for (std::int32_t i = 0; i < records.Count(); ++i) {
+    if (!records.IsPending(i)) continue;
+    const UpdateInfo& u = records.updates[i];
+    total += static_cast<long long>(u.COMRegister) + u.CopyFiles + u.ExecuteFiles + u.Fonts +
+             u.NewFolders;
+  }
+  // Wildly large counts would overflow 32 bits; the sum stops at the range's ends.
+  run.totalActions = Saturate(total);
+  if (run.totalActions == 0) return;
+
+  run.stepSize = ComputeStepSize(run.totalActions);
+  run.progress = 0;
+
+  for (std::int32_t i = 0; i < records.Count(); ++i) {
+    const ClientInfo& client = records.clients[i];
+    const UpdateInfo& update = records.updates[i];
+    std::string language = client.Language;
+    LoadLanguageTexts(run.texts, language);
+    if (!records.IsPending(i)) continue;
+
+    WorkingCopies work;
+    work.ClientIndex = i;
+    work.AppPath = update.AppPath;
+    work.ServerPath = client.ServerPath;
+    work.ShowProgressBar = update.ShowProgressBar;
+    work.BreakTime = update.BreakTime;
+    work.WriteErrorLogfile = update.WriteErrorLogfile;
+    work.WriteLogfile = update.WriteLogfile;
+
+    if (work.ShowProgressBar) {
+      run.window.ShowProgress();
+      Api().Sleep(static_cast<DWORD>(work.BreakTime));
+    }
+
+    RunActionLists(run, work);
+
+    if (!update.EndUpdateMessage.empty()) {
+      run.window.ShowMessage(update.EndUpdateMessage);
+      Api().Sleep(kEndMessageMs);
+    }
+
+    // Written whatever the actions did; the outcome is not looked at.
+    WriteIniString(GetWindowsDir() + "\\" + client.VersionFile, "Update", "Clientversion",
+                   std::to_string(update.UpdateVersion));
+
+    if (update.ShutDown != ShutdownMode::kNone) {
+      ShutDownSystem(run.window, update.ShutDown == ShutdownMode::kRestart, run.windowsFamily);
+      break;  // later clients wait for the next start
+    }
+    run.window.CloseProgress();
+  }
+  run.window.CloseProgress();
+}
+
+void ShutDownSystem(ProgressWindow& window, bool reboot, WindowsFamily& family) {
+  window.CloseProgress();
+  // Returns only after the notice has closed itself, seven seconds on.
+  ShowShutdownNotice(reboot);
+  RequestShutdown(reboot, family);
+}
+
+}  // namespace zarn
