@@ -97,10 +97,9 @@ FolderSummary FolderAggregator::Finish(const std::string& folder, FileTally acti
   for (State& state : states_) out.computers.push_back(std::move(state.summary));
   states_.clear();
   index_.clear();
-  std::sort(out.computers.begin(), out.computers.end(),
-            [](const ComputerSummary& a, const ComputerSummary& b) {
-              return a.computer < b.computer;
-            });
+  std::sort(
+      out.computers.begin(), out.computers.end(),
+      [](const ComputerSummary& a, const ComputerSummary& b) { return a.computer < b.computer; });
 
   std::map<std::int32_t, int, std::greater<std::int32_t>> versions;
   for (const ComputerSummary& c : out.computers) ++versions[c.version];

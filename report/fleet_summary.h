@@ -61,8 +61,8 @@ struct FolderSummary {
   FileTally errors;    // ErrorLog.txt
   bool anyRecord = false;
   std::int32_t newestVersion = 0;
-  std::vector<ComputerSummary> computers;  // in name order
-  std::vector<VersionCount> versions;      // newest first
+  std::vector<ComputerSummary> computers;   // in name order
+  std::vector<VersionCount> versions;       // newest first
   std::vector<FailureGroup> failureGroups;  // most computers first
   std::vector<ReachedSeries> reached;       // oldest version first
 };

@@ -65,12 +65,23 @@ std::string Escape(const std::string& utf8) {
   out.reserve(utf8.size());
   for (const char c : utf8) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -89,9 +100,10 @@ std::string Fixed(double v) {
 }
 
 void FilesTable(std::string& out, const FolderSummary& f) {
-  out += "<table class=\"files\"><thead><tr><th>Log</th><th>Records</th><th>Read with a repair"
-         "</th><th>Header lines</th><th>Unreadable lines</th><th>Before the period</th></tr>"
-         "</thead><tbody>\n";
+  out +=
+      "<table class=\"files\"><thead><tr><th>Log</th><th>Records</th><th>Read with a repair"
+      "</th><th>Header lines</th><th>Unreadable lines</th><th>Before the period</th></tr>"
+      "</thead><tbody>\n";
   const std::pair<const char*, const FileTally*> files[] = {{"LogFile.txt", &f.activity},
                                                             {"ErrorLog.txt", &f.errors}};
   for (const auto& [name, t] : files) {
@@ -110,7 +122,8 @@ void FilesTable(std::string& out, const FolderSummary& f) {
   out += "</tbody></table>\n";
   for (const auto& [name, t] : files) {
     if (t->problems.empty()) continue;
-    out += "<p class=\"note\">Unreadable lines of " + std::string(name) + ":</p><ul class=\"fails\">";
+    out +=
+        "<p class=\"note\">Unreadable lines of " + std::string(name) + ":</p><ul class=\"fails\">";
     for (const LineProblem& p : t->problems) {
       out += "<li>line " + std::to_string(p.line) + ": " + Escape(p.reason) + ": <code>" +
              Ansi(p.excerpt) + "</code></li>";
@@ -147,8 +160,8 @@ void Chart(std::string& out, const FolderSummary& f, const std::optional<Seconds
   auto y = [&](int n) { return top + plotH - plotH * n / most; };
 
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" width=\"" + Fixed(width) +
-         "\" height=\"" + Fixed(height) + "\" viewBox=\"0 0 " + Fixed(width) + " " +
-         Fixed(height) + "\" role=\"img\" aria-label=\"computers per version over time\">\n";
+         "\" height=\"" + Fixed(height) + "\" viewBox=\"0 0 " + Fixed(width) + " " + Fixed(height) +
+         "\" role=\"img\" aria-label=\"computers per version over time\">\n";
   out += "<rect x=\"" + Fixed(left) + "\" y=\"" + Fixed(top) + "\" width=\"" + Fixed(plotW) +
          "\" height=\"" + Fixed(plotH) + "\" fill=\"#fafafa\" stroke=\"#bbb\"/>\n";
   // Horizontal grid and counts: at most six lines.
@@ -196,8 +209,9 @@ void Chart(std::string& out, const FolderSummary& f, const std::optional<Seconds
 }
 
 void ComputerTable(std::string& out, const FolderSummary& f) {
-  out += "<table class=\"computers\"><thead><tr><th>Computer</th><th>Version</th><th>From</th>"
-         "<th>Last run</th><th>User</th><th>Failed actions of that run</th></tr></thead><tbody>\n";
+  out +=
+      "<table class=\"computers\"><thead><tr><th>Computer</th><th>Version</th><th>From</th>"
+      "<th>Last run</th><th>User</th><th>Failed actions of that run</th></tr></thead><tbody>\n";
   for (const ComputerSummary& c : f.computers) {
     out += c.version < f.newestVersion ? "<tr class=\"behind\">" : "<tr>";
     out += "<td>" + Ansi(c.computer) + "</td><td class=\"num\">" + std::to_string(c.version) +
@@ -223,8 +237,9 @@ void FailureTable(std::string& out, const FolderSummary& f) {
     out += "<p class=\"note\">No failed actions in the computers' newest runs.</p>\n";
     return;
   }
-  out += "<table class=\"failures\"><thead><tr><th>Action</th><th>Target</th><th>Computers</th>"
-         "<th>Which</th></tr></thead><tbody>\n";
+  out +=
+      "<table class=\"failures\"><thead><tr><th>Action</th><th>Target</th><th>Computers</th>"
+      "<th>Which</th></tr></thead><tbody>\n";
   for (const FailureGroup& g : f.failureGroups) {
     out += "<tr><td>" + Ansi(g.action) + "</td><td><code>" + Ansi(g.target) +
            "</code></td><td class=\"num\">" + std::to_string(g.computers.size()) + "</td><td>";
@@ -247,7 +262,7 @@ std::string HtmlReport(const FleetReport& report) {
   out += report.since ? "<p class=\"note\">Records since " + FormatTime(*report.since) + ".</p>\n"
                       : "<p class=\"note\">All records of the logs.</p>\n";
   for (const FolderSummary& f : report.folders) {
-    out += "<h2>" + Escape(NativeToUtf8(f.folder)) + "</h2>\n";
+    out += "<h2>Update folder " + Escape(NativeToUtf8(f.folder)) + "</h2>\n";
     FilesTable(out, f);
     if (!f.anyRecord) {
       out += "<p class=\"note\">No records.</p>\n";
@@ -267,9 +282,10 @@ std::string HtmlReport(const FleetReport& report) {
     }
     out += "</p>\n<h3>Computers at each version over time</h3>\n";
     Chart(out, f, report.since);
-    out += "<h3>Computers</h3>\n<p class=\"note\">Each computer's newest run: the version it "
-           "reached, from which, when, by whom, and what failed. Rows behind the newest version "
-           "are marked.</p>\n";
+    out +=
+        "<h3>Computers</h3>\n<p class=\"note\">Each computer's newest run: the version it "
+        "reached, from which, when, by whom, and what failed. Rows behind the newest version "
+        "are marked.</p>\n";
     ComputerTable(out, f);
     out += "<h3>Failed actions by action and target</h3>\n";
     FailureTable(out, f);

@@ -29,7 +29,8 @@ bool ParseVersion(std::string_view text, std::int32_t& value) {
     if (v > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return false;
   }
   if (text[0] == '-') v = -v;
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+  if (v < std::numeric_limits<std::int32_t>::min() ||
+      v > std::numeric_limits<std::int32_t>::max()) {
     return false;
   }
   value = static_cast<std::int32_t>(v);
@@ -150,8 +151,7 @@ void LogParser::Line(std::string_view line, bool complete) {
     case LineKind::kUnreadable:
       ++tally_.unreadable;
       if (tally_.problems.size() < kMaxProblems) {
-        tally_.problems.push_back(
-            {tally_.lines, reason, std::string(line.substr(0, kExcerpt))});
+        tally_.problems.push_back({tally_.lines, reason, std::string(line.substr(0, kExcerpt))});
       }
       return;
     case LineKind::kRecord:
@@ -170,7 +170,8 @@ void LogParser::Feed(const char* data, std::size_t size) {
   const char* p = data;
   const char* end = data + size;
   while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* lf =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     if (lf == nullptr) {
       if (!skipping_) {
         carry_.append(p, static_cast<std::size_t>(end - p));

@@ -61,7 +61,7 @@ struct FileTally {
   std::int64_t repaired = 0;
   std::int64_t headers = 0;
   std::int64_t unreadable = 0;
-  std::int64_t beforeSince = 0;  // read, but before the period asked for
+  std::int64_t beforeSince = 0;       // read, but before the period asked for
   std::vector<LineProblem> problems;  // the first few unreadable lines
 };
 

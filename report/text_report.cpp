@@ -70,8 +70,8 @@ std::string TextReport(const FleetReport& report) {
         {"Computer", "Version", "From", "Last run", "User", "Failed"}};
     for (const ComputerSummary& c : f.computers) {
       rows.push_back({AnsiToConsole(c.computer), std::to_string(c.version),
-                      std::to_string(c.fromVersion), FormatTime(c.runEnd),
-                      AnsiToConsole(c.user), std::to_string(c.failures.size())});
+                      std::to_string(c.fromVersion), FormatTime(c.runEnd), AnsiToConsole(c.user),
+                      std::to_string(c.failures.size())});
     }
     std::vector<std::size_t> widths(rows[0].size(), 0);
     for (const auto& row : rows) {
