@@ -184,9 +184,10 @@ void Chart(std::string& out, const FolderSummary& f, const std::optional<Seconds
   }
   out += "<text x=\"" + Fixed(left) + "\" y=\"" + Fixed(height - 6) +
          "\">computers at the version or a newer one, by the workstations' local time</text>\n";
+  // Oldest version drawn first, so the newest lies on top where lines meet.
   const std::size_t count = f.reached.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const ReachedSeries& s = f.reached[count - 1 - i];  // newest first
+  for (std::size_t i = count; i-- > 0;) {
+    const ReachedSeries& s = f.reached[count - 1 - i];  // i counts from the newest
     std::string points = Fixed(x(from)) + "," + Fixed(y(0));
     int level = 0;
     for (const auto& [when, n] : s.steps) {
@@ -199,6 +200,10 @@ void Chart(std::string& out, const FolderSummary& f, const std::optional<Seconds
            "\" stroke-width=\"3\" stroke-linejoin=\"round\" points=\"" + points + "\"><title>" +
            "version " + std::to_string(s.version) + " or newer: " + std::to_string(level) +
            "</title></polyline>\n";
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const ReachedSeries& s = f.reached[count - 1 - i];
+    const int level = s.steps.empty() ? 0 : s.steps.back().second;
     const double ly = top + 10 + 20 * static_cast<double>(i);
     out += "<rect x=\"" + Fixed(left + plotW + 16) + "\" y=\"" + Fixed(ly - 8) +
            "\" width=\"14\" height=\"10\" fill=\"" + Colour(i) + "\"/>";
