@@ -37,7 +37,7 @@ code { font-family: "DejaVu Sans Mono", monospace; font-size: 12px; }
 svg text { font-family: "DejaVu Sans", Arial, sans-serif; font-size: 11px; fill: #333; }
 )";
 
-// Sorting by a click on a heading; numbers by value, the rest as text.
+// Sorting by a click on a heading; whole numbers by value, the rest (ISO times too) as text.
 constexpr const char* kScript = R"(
 document.querySelectorAll('table.computers').forEach(function (table) {
   table.querySelectorAll('th').forEach(function (th, col) {
@@ -50,8 +50,8 @@ document.querySelectorAll('table.computers').forEach(function (table) {
       rows.sort(function (a, b) {
         var x = a.cells[col].dataset.key || a.cells[col].textContent;
         var y = b.cells[col].dataset.key || b.cells[col].textContent;
-        var nx = parseFloat(x), ny = parseFloat(y);
-        if (!isNaN(nx) && !isNaN(ny)) return (nx - ny) * dir;
+        var whole = /^-?[0-9]+$/;
+        if (whole.test(x) && whole.test(y)) return (Number(x) - Number(y)) * dir;
         return x.localeCompare(y) * dir;
       });
       rows.forEach(function (r) { body.appendChild(r); });
