@@ -21,7 +21,9 @@ const std::string kHeader =
     "\"DateTime\";\"ServerVersion\";\"ClientVersion\";\"Computer\";\"NetUser\";\"Action\";"
     "\"Parameters\";\"Result\";\"Description\"\r\n";
 
-// The user name holds a Windows-1252 umlaut, the target a quote, angle brackets and a tab.
+// The user name holds a Windows-1252 umlaut, the target a quote, angle brackets and a tab. The
+// Windows build converts from the system's ANSI code page: Wine here runs with 1252, as does a
+// Western European Windows; under another code page the byte 0xFC is another letter.
 const std::string kLog =
     kHeader +
     "\"24.12.2005 17:05:09\";\"42\";\"41\";\"PC1\";\"J\xFCrgen\";\"FileCopy\";"
