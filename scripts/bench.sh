@@ -5,10 +5,11 @@
 #   - the run with nothing to do (1000 clients) against 16 000 open-read-close cycles, and its
 #     peak memory,
 #   - CopyFileA of a 1 GiB file against cp,
+#   - the report tool over a 100 MB log against wc -l, and its peak memory,
 #   - the Windows executable's size and its start under Wine against a do-nothing executable.
 # Settings: ZARN_BENCH_BUILD_DIR (build/bench), ZARN_BENCH_COPY_MIB (1024), ZARN_BENCH_ROUNDS,
-# ZARN_WINEPREFIX (the Wine prefix, as for the tests), ZARN_BENCH_SKIP="copy wine" to leave
-# parts out.
+# ZARN_WINEPREFIX (the Wine prefix, as for the tests), ZARN_BENCH_REPORT_MIB (100),
+# ZARN_BENCH_SKIP="copy report wine" to leave parts out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -38,6 +39,11 @@ if [[ "$skip" != *" copy "* ]]; then
   echo
   echo "-- copying"
   "$out/native/copy_bench" "$copy_mib" 5
+fi
+if [[ "$skip" != *" report "* ]]; then
+  echo
+  echo "-- the report over a large log"
+  "$out/native/report_bench" "$out/native/bin/zarnreport" "$rounds" "${ZARN_BENCH_REPORT_MIB:-100}"
 fi
 if [[ "$skip" != *" wine "* ]]; then
   echo

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   python3 clang libclang-rt-dev
   wine wine32:i386
+  chromium  # the report page's screenshot test
 )
 
 missing=()
