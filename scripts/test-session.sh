@@ -23,10 +23,17 @@ start() {
   if ! display_answers; then
     # A lock file left by a killed Xvfb would make the new one refuse the number.
     rm -f "/tmp/.X${display#:}-lock"
-    setsid Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets whenever its last client leaves, and a test that
+    # connects in that moment is refused.
+    setsid Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset \
+      </dev/null >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
-    for _ in $(seq 100); do display_answers && break; sleep 0.1; done
-    display_answers || { echo "Xvfb did not start on $display"; cat "$state/xvfb.log"; exit 1; }
+    local up=""
+    for _ in $(seq 100); do
+      if display_answers; then up=1; break; fi
+      sleep 0.1
+    done
+    [ -n "$up" ] || { echo "Xvfb did not start on $display"; cat "$state/xvfb.log"; exit 1; }
   fi
   if [ -n "$wine" ]; then
     wine_env
