@@ -29,7 +29,8 @@ start() {
       </dev/null >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
     local up=""
-    for _ in $(seq 100); do
+    # A busy machine can take seconds to bring Xvfb up.
+    for _ in $(seq 300); do
       if display_answers; then up=1; break; fi
       sleep 0.1
     done
