@@ -795,3 +795,148 @@ TEST(WriteLog, UnreachableFolderThenReachableAgainLosesNoLine) {
 
 }  // namespace
 }  // namespace zarn
+
+namespace zarn {
+namespace {
+
+using test::ProgramPath;
+using test::ReadBytes;
+using test::ScopedTempDir;
+using test::WriteBytes;
+
+std::string Numbered(int n) {
+  return "\"02.01.2006 03:04:05\";\"2\";\"1\";\"C\";\"u\";\"a\";\"p\";\"r\";\"line " +
+         std::to_string(n) + " " + std::string(180, 'x') + "\"\r\n";
+}
+
+// The one spool file of a workstation.
+test::fs::path OnlySpoolFile(const GermanWorkstation& station) {
+  std::vector<test::fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : test::fs::directory_iterator(station.SpoolFolder(), ec)) {
+    if (entry.path().extension() == ".spool") files.push_back(entry.path());
+  }
+  EXPECT_EQ(files.size(), 1u);
+  return files.empty() ? test::fs::path() : files[0];
+}
+
+// Past its bound a spool drops its oldest lines, and one record says how many, where they were;
+// a second time the count goes on from the first. The admin then sees the gap in the log.
+TEST(WriteLog, FullSpoolDropsItsOldestLinesAndSaysHowMany) {
+  ScopedTempDir tmp;
+  GermanWorkstation station("u", "C");
+  const auto server = tmp.path() / "server";  // not there yet: every line is spooled
+  const std::string folder = ProgramPath(server);
+  const std::string logPath = folder + "\\LogFile.txt";
+  LogRun run;
+  WriteLog(run, "first", "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
+  const test::fs::path spoolFile = OnlySpoolFile(station);
+  ASSERT_FALSE(spoolFile.empty());
+  // Filled up to the bound with numbered lines: the spool's own first lines, then the lines.
+  std::string bytes = "ZarnUpdate log spool;0;" + logPath + "\r\n" + kLogHeader;
+  int lines = 0;
+  while (bytes.size() + Numbered(lines).size() <= kSpoolLimitBytes) bytes += Numbered(lines++);
+  WriteBytes(spoolFile, bytes);
+
+  int next = lines;
+  std::uint64_t droppedBefore = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // Lines until the spool is cut (its size falls).
+    std::uint64_t size = test::fs::file_size(spoolFile);
+    for (;;) {
+      WriteLog(run, "line " + std::to_string(next) + " " + std::string(180, 'x'), "a", "r",
+               At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
+      ++next;
+      const std::uint64_t now = test::fs::file_size(spoolFile);
+      if (now < size) break;
+      size = now;
+      ASSERT_LT(next, lines + 100000);
+    }
+    const SpoolContents spool = ParseSpool(ReadBytes(spoolFile));
+    ASSERT_TRUE(spool.valid);
+    EXPECT_LE(ReadBytes(spoolFile).size(), kSpoolLimitBytes);
+    EXPECT_GT(spool.dropped, droppedBefore);
+    ASSERT_GE(spool.records.size(), 2u);
+    // The note first, with its count, in the log's own nine fields.
+    const std::string& note = spool.records[0];
+    EXPECT_NE(note.find("\"Log Spool\";\"\";\"Failed\";\"Error: " + std::to_string(spool.dropped) +
+                        " older lines"),
+              std::string::npos)
+        << note;
+    // Stamped when the lines were dropped, with this workstation's names.
+    EXPECT_NE(note.find("\";\"\";\"\";\"C\";\"u\";\"Log Spool\""), std::string::npos) << note;
+    // Then the newest lines, whole and in order, up to the last one written.
+    const int kept = static_cast<int>(spool.records.size()) - 1;
+    EXPECT_EQ(spool.dropped + static_cast<std::uint64_t>(kept),
+              static_cast<std::uint64_t>(next));  // every numbered line, dropped or kept
+    for (int i = 0; i < kept; ++i) {
+      ASSERT_EQ(spool.records[static_cast<std::size_t>(1 + i)], Numbered(next - kept + i));
+    }
+    droppedBefore = spool.dropped;
+  }
+
+  // Reachable again: the note and the kept lines go to the log, and the spool is gone.
+  test::fs::create_directories(server);
+  const SpoolContents spool = ParseSpool(ReadBytes(spoolFile));
+  LogRun next_run;
+  DeliverSpooledLogLines(next_run);
+  std::string expected = kLogHeader;
+  for (const std::string& r : spool.records) expected += r;
+  EXPECT_EQ(ReadBytes(server / "LogFile.txt"), expected);
+  EXPECT_FALSE(test::fs::exists(spoolFile));
+}
+
+// A spool cut short (a run or a machine that died while writing it) is read up to its last
+// whole line; one whose first line names no log is put aside. Neither stops the run: its own
+// lines go to their logs.
+TEST(WriteLog, DamagedSpoolIsReadToItsLastWholeLineAndNeverStopsARun) {
+  struct Case {
+    const char* name;
+    std::string firstLine;  // "" for the spool's own
+    std::string tail;       // after the whole lines
+    bool alone;             // the first line is all there is
+    bool delivered;
+    bool putAside;
+  };
+  const Case cases[] = {
+      {"cut in the middle of a line", "", "\"02.01.2006 03:0", false, true, false},
+      {"whole", "", "", false, true, false},
+      {"first line damaged", "ZarnUpd\x01\x02 garbage\r\n", "", false, false, true},
+      {"only a cut first line", "ZarnUpdate log sp", "", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    GermanWorkstation station("u", "C");
+    const std::string folder = ProgramPath(tmp.path());
+    const std::string logPath = folder + "\\LogFile.txt";
+    {
+      LogRun run;
+      Api().MakeSureDirectoryPathExists((ProgramPath(station.SpoolFolder()) + "\\").c_str());
+      // A spool made by the code, then given the case's bytes.
+      ASSERT_TRUE(SpoolLine(logPath, kLogHeader, RecordOf("x"), [](std::uint64_t) { return ""; }));
+    }
+    const test::fs::path spoolFile = OnlySpoolFile(station);
+    const std::string own = "ZarnUpdate log spool;0;" + logPath + "\r\n";
+    const std::string body = kLogHeader + RecordOf("one") + RecordOf("two");
+    if (c.alone) {
+      WriteBytes(spoolFile, c.firstLine);
+    } else {
+      WriteBytes(spoolFile, (c.firstLine.empty() ? own : c.firstLine) + body + c.tail);
+    }
+
+    LogRun run;
+    DeliverSpooledLogLines(run);
+    WriteLog(run, "three", "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
+
+    EXPECT_EQ(
+        ReadBytes(tmp.path() / "LogFile.txt"),
+        kLogHeader + (c.delivered ? RecordOf("one") + RecordOf("two") : "") + RecordOf("three"));
+    EXPECT_FALSE(test::fs::exists(spoolFile));
+    EXPECT_EQ(test::fs::exists(spoolFile.string() + ".damaged"), c.putAside);
+  }
+}
+
+}  // namespace
+}  // namespace zarn
