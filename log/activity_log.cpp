@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "platform/scoped_handle.h"
+#include "log/log_append.h"
+#include "log/log_spool.h"
 #include "settings/identity.h"
 
 namespace zarn {
@@ -22,23 +23,6 @@ struct LogKind {
 
 constexpr LogKind kActivityLog = {"\\LogFile.txt", "Description"};
 constexpr LogKind kErrorLog = {"\\ErrorLog.txt", "ErrorDescription"};
-
-// Another workstation that holds the file keeps it for one line at a time, so a few short
-// retries (about two seconds in all) get the line in; after that it is dropped.
-constexpr int kOpenRetries = 20;
-constexpr DWORD kRetryPauseMs = 100;
-
-// Appenders take turns on one byte far past any log's end (4 GiB less 2), never on the text
-// itself: the byte-range lock orders the writers where the end of the file is found by the
-// writer rather than by the file system, so two lines never land on the same end. Wine is such
-// a place: without the turns, eight appenders there lost and tore lines. Readers of the log are
-// not hindered.
-constexpr DWORD kTurnOffset = 0xFFFFFFFEu;
-constexpr int kTurnRetries = 200;
-constexpr DWORD kTurnPauseMs = 10;
-// Locking needs read or write access on Windows; read access keeps the handle append-only.
-constexpr DWORD kFileReadData = 0x0001;
-constexpr DWORD kErrorLockViolation = 33;
 
 // Large enough for any locale's short date or time text.
 constexpr int kFormatBufferSize = 128;
@@ -78,72 +62,32 @@ std::string FormatTimestamp(const SYSTEMTIME& time) {
   return std::string(date) + " " + clock;
 }
 
-// True when the path names an ordinary file: neither hidden, system, nor a directory.
-bool OrdinaryFileExists(const std::string& path) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = Api().FindFirstFileA(path.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  constexpr DWORD kUnseen =
-      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
-  bool seen = false;
-  do {
-    if ((data.dwFileAttributes & kUnseen) == 0) seen = true;
-  } while (!seen && Api().FindNextFileA(find, &data));
-  Api().FindClose(find);
-  return seen;
+// The record that stands for lines the spool had to drop, in the log's own format, so that the
+// administrator sees the gap where the oldest lines were.
+std::string DropNote(std::uint64_t dropped) {
+  SYSTEMTIME now;
+  Api().GetLocalTime(&now);
+  const std::string fields[kColumnCount] = {
+      FormatTimestamp(now),
+      "",
+      "",
+      GetMachineName(),
+      GetNetUserName(),
+      "Log Spool",
+      "",
+      "Failed",
+      "Error: " + std::to_string(dropped) +
+          " older lines of this workstation could not be written to this log and were dropped"};
+  return JoinLine(fields);
 }
 
-// Waits for this appender's turn; false when it did not come within about two seconds or the
-// file system offers no locks.
-bool TakeTurn(HANDLE file) {
-  for (int attempt = 0;; ++attempt) {
-    if (Api().LockFile(file, kTurnOffset, 0, 1, 0)) return true;
-    if (Api().GetLastError() != kErrorLockViolation || attempt >= kTurnRetries) return false;
-    Api().Sleep(kTurnPauseMs);
-  }
-}
-
-// One open, one write of the whole line, one close. Append-only access puts every write at the
-// end of the file in one piece, and the sharing lets the other workstations' appenders in at
-// the same time. Nothing is reported: the callers go on whatever happens here.
-void AppendLine(const std::string& path, const std::string& line) {
-  DWORD access = FILE_APPEND_DATA | kFileReadData;
-  for (int attempt = 0;; ++attempt) {
-    ScopedHandle file(Api().CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid()) {
-      // Without a turn the line is written all the same: where the file system finds the end
-      // itself, the append-only write is whole without it, and a dropped line is lost for sure.
-      const bool turn = TakeTurn(file.get());
-      DWORD written = 0;
-      // A short or failed write is dropped like any other failure.
-      Api().WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-      if (turn) Api().UnlockFile(file.get(), kTurnOffset, 0, 1, 0);
-      return;
-    }
-    const DWORD error = Api().GetLastError();
-    if (error == ERROR_ACCESS_DENIED && access != FILE_APPEND_DATA) {
-      // A share that lets the workstation write but not read still takes the line, append-only
-      // and without a turn.
-      access = FILE_APPEND_DATA;
-      continue;
-    }
-    if (error != ERROR_SHARING_VIOLATION || attempt >= kOpenRetries) return;
-    Api().Sleep(kRetryPauseMs);
-  }
-}
-
-void WriteLine(const LogKind& kind, const std::string& description, const std::string& action,
-               const std::string& result, const SYSTEMTIME& timestamp,
+void WriteLine(LogRun& run, const LogKind& kind, const std::string& description,
+               const std::string& action, const std::string& result, const SYSTEMTIME& timestamp,
                const std::string& updateFolder, const std::string& parameters,
                std::int32_t serverVersion, std::int32_t clientVersion) {
   const std::string netUser = GetNetUserName();
   const std::string computer = GetMachineName();
   const std::string path = updateFolder + kind.fileName;
-
-  // The test and the header are separate steps: two workstations that create the file at the
-  // same moment may both write a header.
-  if (!OrdinaryFileExists(path)) AppendLine(path, HeaderLine(kind));
 
   const std::string fields[kColumnCount] = {FormatTimestamp(timestamp),
                                             std::to_string(serverVersion),
@@ -154,24 +98,30 @@ void WriteLine(const LogKind& kind, const std::string& description, const std::s
                                             parameters,
                                             result,
                                             description};
-  AppendLine(path, JoinLine(fields));
+  const std::string header = HeaderLine(kind);
+  const std::string record = JoinLine(fields);
+  // A line the log does not take now is kept on the workstation for a later run; when the spool
+  // cannot take it either, it is lost, and nothing reports it: the callers go on regardless.
+  if (!AppendToLog(run, path, header, {record})) SpoolLine(path, header, record, DropNote);
 }
 
 }  // namespace
 
-void WriteLog(const std::string& description, const std::string& action, const std::string& result,
-              const SYSTEMTIME& timestamp, const std::string& updateFolder,
-              const std::string& parameters, std::int32_t serverVersion,
-              std::int32_t clientVersion) {
-  WriteLine(kActivityLog, description, action, result, timestamp, updateFolder, parameters,
+void DeliverSpooledLogLines(LogRun& run) { DeliverSpools(run); }
+
+void WriteLog(LogRun& run, const std::string& description, const std::string& action,
+              const std::string& result, const SYSTEMTIME& timestamp,
+              const std::string& updateFolder, const std::string& parameters,
+              std::int32_t serverVersion, std::int32_t clientVersion) {
+  WriteLine(run, kActivityLog, description, action, result, timestamp, updateFolder, parameters,
             serverVersion, clientVersion);
 }
 
-void WriteErrorLog(const std::string& description, const std::string& action,
+void WriteErrorLog(LogRun& run, const std::string& description, const std::string& action,
                    const std::string& result, const SYSTEMTIME& timestamp,
                    const std::string& updateFolder, const std::string& parameters,
                    std::int32_t serverVersion, std::int32_t clientVersion) {
-  WriteLine(kErrorLog, description, action, result, timestamp, updateFolder, parameters,
+  WriteLine(run, kErrorLog, description, action, result, timestamp, updateFolder, parameters,
             serverVersion, clientVersion);
 }
 

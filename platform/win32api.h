@@ -14,8 +14,7 @@ struct Win32Api {
   // Profile files (kernel32).
   std::function<DWORD(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR ret, DWORD size, LPCSTR file)>
       GetPrivateProfileStringA;
-  std::function<BOOL(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file)>
-      WritePrivateProfileStringA;
+  std::function<BOOL(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file)> WritePrivateProfileStringA;
 
   // Directories, user, computer, environment, text.
   std::function<UINT(LPSTR buffer, UINT size)> GetWindowsDirectoryA;
@@ -40,6 +39,13 @@ struct Win32Api {
   std::function<BOOL(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
                      LPOVERLAPPED overlapped)>
       WriteFile;
+  std::function<BOOL(HANDLE file, LPVOID data, DWORD size, LPDWORD read, LPOVERLAPPED overlapped)>
+      ReadFile;
+  std::function<DWORD(HANDLE file, LONG distanceLow, PLONG distanceHigh, DWORD method)>
+      SetFilePointer;
+  std::function<BOOL(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)> GetFileInformationByHandle;
+  std::function<BOOL(LPCSTR existing, LPCSTR target, DWORD flags)> MoveFileExA;
+  std::function<BOOL(LPCSTR name)> DeleteFileA;
   std::function<BOOL(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow,
                      DWORD bytesHigh)>
       LockFile;
@@ -50,6 +56,9 @@ struct Win32Api {
                           LPCSTR directory, INT showCmd)>
       ShellExecuteA;
   std::function<int(LPCSTR fontFile)> AddFontResourceA;
+  // Known folders (shell32): only the common application data folder is asked for.
+  std::function<HRESULT(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path)>
+      SHGetFolderPathA;
 
   // Libraries and threads.
   std::function<HMODULE(LPCSTR file)> LoadLibraryA;
@@ -77,11 +86,11 @@ struct Win32Api {
   // Time, pauses, message boxes.
   std::function<void(DWORD milliseconds)> Sleep;
   std::function<void(LPSYSTEMTIME time)> GetLocalTime;
-  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format,
-                    LPSTR buffer, int size)>
+  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format, LPSTR buffer,
+                    int size)>
       GetDateFormatA;
-  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format,
-                    LPSTR buffer, int size)>
+  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR buffer,
+                    int size)>
       GetTimeFormatA;
   std::function<int(HWND owner, LPCSTR text, LPCSTR caption, UINT type)> MessageBoxA;
 };

@@ -112,22 +112,22 @@ std::string ReplaceX(const std::string& text, const std::string& name) {
   return ReplaceAll(text, "%x%", name);
 }
 
-void LogOperation(const RunState& run, const WorkingCopies& work, const OperationSpec& op,
+void LogOperation(RunState& run, const WorkingCopies& work, const OperationSpec& op,
                   const Entry& entry, bool ok) {
   const std::int32_t serverVersion = run.records.updates[work.ClientIndex].UpdateVersion;
   const std::int32_t clientVersion = run.records.clients[work.ClientIndex].ClientVersion;
   if (work.WriteLogfile) {
     SYSTEMTIME now;
     Api().GetLocalTime(&now);
-    WriteLog(std::string(ok ? "Success" : "Error") + op.description + entry.name, op.action,
-             ok ? "OK" : "Failed", now, work.ServerPath, entry.target, serverVersion,
+    WriteLog(run.logs, std::string(ok ? "Success" : "Error") + op.description + entry.name,
+             op.action, ok ? "OK" : "Failed", now, work.ServerPath, entry.target, serverVersion,
              clientVersion);
   }
   if (!ok && work.WriteErrorLogfile) {
     SYSTEMTIME now;
     Api().GetLocalTime(&now);
-    WriteErrorLog(op.errorDescription + entry.name, op.action, "Failed", now, work.ServerPath,
-                  entry.target, serverVersion, clientVersion);
+    WriteErrorLog(run.logs, op.errorDescription + entry.name, op.action, "Failed", now,
+                  work.ServerPath, entry.target, serverVersion, clientVersion);
   }
 }
 

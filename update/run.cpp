@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "log/activity_log.h"
 #include "platform/win32api.h"
 #include "settings/profile.h"
 #include "settings/system_dirs.h"
@@ -44,6 +45,10 @@ void Main() {
 }
 
 void RunUpdates(RunState& run) {
+  // Lines kept back by earlier runs reach their logs first, before any new line, and even when
+  // nothing is pending now.
+  DeliverSpooledLogLines(run.logs);
+
   run.records = FindClients();
   const ClientRecords& records = run.records;
 

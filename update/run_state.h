@@ -1,10 +1,12 @@
 // The state of one run, made by Main and handed to what needs it: the clients found with their
 // records, the work counted over the pending ones, the progress made, the current client's
-// language texts, the progress window that shows them, and the Windows family once asked.
+// language texts, the progress window that shows them, the Windows family once asked, and
+// the logs that gave up in this run.
 #pragma once
 
 #include <cstdint>
 
+#include "log/log_run.h"
 #include "system/windows_version.h"
 #include "ui/language_texts.h"
 #include "ui/progress.h"
@@ -24,6 +26,7 @@ struct RunState {
   LanguageTexts texts;
   ProgressWindow window{texts};
   WindowsFamily windowsFamily;
+  LogRun logs;  // what the run knows of its logs: waiting is bounded per run
 };
 
 }  // namespace zarn

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "handles.h"
@@ -36,12 +37,15 @@ constexpr std::intptr_t kShellSuccess = 42;
 
 class FileHandle : public HostHandle {
  public:
-  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(int fd, std::string hostPath) : fd_(fd), hostPath_(std::move(hostPath)) {}
   ~FileHandle() override { ::close(fd_); }
   int fd() const { return fd_; }
+  // The path it was opened by: the hidden attribute comes from the name.
+  const std::string& hostPath() const { return hostPath_; }
 
  private:
   int fd_;
+  std::string hostPath_;
 };
 
 // Closes a descriptor at the end of a scope.
@@ -324,7 +328,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   // Windows tells an existing file apart this way for the two "always" dispositions.
   const bool always = disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS;
   SetLastError(always && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return new FileHandle(fd);
+  return new FileHandle(fd, host);
 }
 
 namespace {
@@ -390,6 +394,142 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAP
     done += static_cast<DWORD>(n);
   }
   if (written != nullptr) *written = done;
+  return TRUE;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID data, DWORD size, LPDWORD read, LPOVERLAPPED) {
+  auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
+  if (read != nullptr) *read = 0;
+  if (handle == nullptr || (data == nullptr && size > 0)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  char* bytes = static_cast<char*>(data);
+  DWORD done = 0;
+  // As on Windows, a read at the end of the file succeeds with nothing read.
+  while (done < size) {
+    const ssize_t n = ::read(handle->fd(), bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(ErrorOf(errno));
+      if (read != nullptr) *read = done;
+      return FALSE;
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  if (read != nullptr) *read = done;
+  return TRUE;
+}
+
+// The low 32 bits of the new position are the answer, the high ones go to *distanceHigh; without
+// distanceHigh the distance is a signed 32-bit one.
+DWORD SetFilePointer(HANDLE file, LONG distanceLow, PLONG distanceHigh, DWORD method) {
+  auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
+  if (handle == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  long long distance = distanceLow;
+  if (distanceHigh != nullptr) {
+    distance = static_cast<long long>(
+        (static_cast<unsigned long long>(static_cast<DWORD>(*distanceHigh)) << 32) |
+        static_cast<DWORD>(distanceLow));
+  }
+  const int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
+  if (method > FILE_END) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  const off_t at = ::lseek(handle->fd(), static_cast<off_t>(distance), whence);
+  if (at < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // a position before the start, as Windows says
+    return INVALID_SET_FILE_POINTER;
+  }
+  const unsigned long long position = static_cast<unsigned long long>(at);
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(position & 0xFFFFFFFFu);
+}
+
+// Attributes as the listing gives them: hidden for a name starting with ".", read-only without
+// write permission, archive otherwise.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+  auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
+  struct stat st;
+  if (handle == nullptr || info == nullptr || ::fstat(handle->fd(), &st) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::memset(info, 0, sizeof *info);
+  const std::string& path = handle->hostPath();
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  DWORD attributes = 0;
+  if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_ARCHIVE;
+  info->dwFileAttributes = attributes;
+  const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+  info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  info->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+  info->nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  info->dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+  const unsigned long long index = static_cast<unsigned long long>(st.st_ino);
+  info->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+  info->nFileIndexLow = static_cast<DWORD>(index & 0xFFFFFFFFu);
+  return TRUE;
+}
+
+// A rename; an existing target is replaced only when asked. With write-through the file's bytes
+// reach the disk before the name does.
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
+  if (existing == nullptr || target == nullptr || *existing == '\0' || *target == '\0') {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const std::string from = ToHostPath(existing);
+  const std::string to = ToHostPath(target);
+  if (::access(from.c_str(), F_OK) != 0) {
+    SetLastError(IsDirectory(ParentOf(from)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if ((flags & MOVEFILE_REPLACE_EXISTING) == 0 && ::access(to.c_str(), F_OK) == 0) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (IsDirectory(to)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if ((flags & MOVEFILE_WRITE_THROUGH) != 0) {
+    ScopedFd fd(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorOf(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR name) {
+  if (name == nullptr || *name == '\0') {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const std::string host = ToHostPath(name);
+  if (IsDirectory(host)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (::unlink(host.c_str()) != 0) {
+    const int err = errno;
+    SetLastError(err == ENOENT && !IsDirectory(ParentOf(host)) ? ERROR_PATH_NOT_FOUND
+                                                               : ErrorOf(err));
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -48,6 +48,19 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
   return CopyDirectory(WindowsDirectory(), buffer, size);
 }
 
+// The common application data folder: ZARN_STATE_DIR when set and not empty (tests give each
+// run its own), else /var/lib, the host's place for what programs keep between runs. Only this
+// folder is known here; CSIDL_FLAG_CREATE is not needed, since callers create their own folder
+// below it.
+HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
+  if (path == nullptr || (folder & 0xFF) != CSIDL_COMMON_APPDATA) return E_INVALIDARG;
+  const char* state = std::getenv("ZARN_STATE_DIR");
+  const std::string text = Utf8ToAnsi(state != nullptr && *state != '\0' ? state : "/var/lib");
+  if (text.size() + 1 > MAX_PATH) return E_FAIL;
+  std::memcpy(path, text.c_str(), text.size() + 1);
+  return S_OK;
+}
+
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
   return CopyDirectory(WindowsDirectory() + "/system32", buffer, size);
 }

@@ -25,10 +25,16 @@ Win32Api PlatformApi() {
   t.MakeSureDirectoryPathExists = p::MakeSureDirectoryPathExists;
   t.CreateFileA = p::CreateFileA;
   t.WriteFile = p::WriteFile;
+  t.ReadFile = p::ReadFile;
+  t.SetFilePointer = p::SetFilePointer;
+  t.GetFileInformationByHandle = p::GetFileInformationByHandle;
+  t.MoveFileExA = p::MoveFileExA;
+  t.DeleteFileA = p::DeleteFileA;
   t.LockFile = p::LockFile;
   t.UnlockFile = p::UnlockFile;
   t.ShellExecuteA = p::ShellExecuteA;
   t.AddFontResourceA = p::AddFontResourceA;
+  t.SHGetFolderPathA = p::SHGetFolderPathA;
   t.LoadLibraryA = p::LoadLibraryA;
   t.GetProcAddress = p::GetProcAddress;
   t.FreeLibrary = p::FreeLibrary;

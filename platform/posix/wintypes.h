@@ -11,6 +11,7 @@
 
 typedef std::uint32_t DWORD;
 typedef std::int32_t LONG;
+typedef LONG* PLONG;
 typedef std::int32_t BOOL;
 typedef std::int32_t INT;
 typedef std::uint32_t UINT;
@@ -63,6 +64,20 @@ struct WIN32_FIND_DATAA {
   CHAR cAlternateFileName[14];
 };
 typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATAA;
+
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
 
 struct SYSTEMTIME {
   WORD wYear;
@@ -122,6 +137,20 @@ typedef TOKEN_PRIVILEGES* PTOKEN_PRIVILEGES;
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
 #define OPEN_ALWAYS 4
+#define FILE_READ_ATTRIBUTES 0x0080
+
+// SetFilePointer, MoveFileExA.
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+
+// SHGetFolderPathA.
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_FLAG_CREATE 0x8000
+#define SHGFP_TYPE_CURRENT 0
 
 // Errors.
 #define ERROR_SUCCESS 0
@@ -151,6 +180,8 @@ typedef TOKEN_PRIVILEGES* PTOKEN_PRIVILEGES;
 // HRESULTs.
 #define S_OK 0
 #define S_FALSE 1
+#define E_FAIL static_cast<HRESULT>(0x80004005u)
+#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
 
 // Versions, tokens, shutdown.
 #define VER_PLATFORM_WIN32s 0

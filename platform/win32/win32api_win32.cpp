@@ -22,10 +22,16 @@ Win32Api PlatformApi() {
   t.MakeSureDirectoryPathExists = ::MakeSureDirectoryPathExists;
   t.CreateFileA = ::CreateFileA;
   t.WriteFile = ::WriteFile;
+  t.ReadFile = ::ReadFile;
+  t.SetFilePointer = ::SetFilePointer;
+  t.GetFileInformationByHandle = ::GetFileInformationByHandle;
+  t.MoveFileExA = ::MoveFileExA;
+  t.DeleteFileA = ::DeleteFileA;
   t.LockFile = ::LockFile;
   t.UnlockFile = ::UnlockFile;
   t.ShellExecuteA = ::ShellExecuteA;
   t.AddFontResourceA = ::AddFontResourceA;
+  t.SHGetFolderPathA = ::SHGetFolderPathA;
   t.LoadLibraryA = ::LoadLibraryA;
   t.GetProcAddress = ::GetProcAddress;
   t.FreeLibrary = ::FreeLibrary;

@@ -4,3 +4,4 @@
 #include <windows.h>
 #include <imagehlp.h>
 #include <shellapi.h>
+#include <shlobj.h>

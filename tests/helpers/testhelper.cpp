@@ -38,9 +38,12 @@ int AppendLog(const std::string& folder, const std::string& writer, int count) {
   when.wMinute = 5;
   when.wSecond = 9;
   const std::string filler(150, 'x');
+  // One helper is one run: what earlier runs kept back goes first.
+  zarn::LogRun run;
+  zarn::DeliverSpooledLogLines(run);
   for (int n = 0; n < count; ++n) {
     const std::string description = "w" + writer + "-" + std::to_string(n) + "-" + filler;
-    zarn::WriteLog(description, "Hammer", "OK", when, folder, "p" + writer, 42, 41);
+    zarn::WriteLog(run, description, "Hammer", "OK", when, folder, "p" + writer, 42, 41);
   }
   return 0;
 }

@@ -68,6 +68,9 @@ class Prefix:
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         }
         self.windir = os.path.join(self.prefix, "drive_c", "windows")
+        # The common application data folder of the prefix, where the program keeps log lines
+        # that their logs did not take.
+        self.spool = os.path.join(self.prefix, "drive_c", "ProgramData", "ZarnUpdate", "LogSpool")
 
     def ensure(self):
         if os.path.exists(os.path.join(self.prefix, "system.reg")):
@@ -84,6 +87,9 @@ class Prefix:
         for pattern in ("ZarnVersion*.ini", "ZarnLanguage_*.ini", "zarnversion*.ini"):
             for name in glob.glob(os.path.join(self.windir, pattern)):
                 os.remove(name)
+        # Log lines that earlier cases kept back belong to folders that are gone.
+        for name in glob.glob(os.path.join(self.spool, "*")):
+            os.remove(name)
 
     def run(self, exe, output):
         start = time.monotonic()
@@ -215,6 +221,21 @@ def read_only_log_folder(s, run):
     check(not os.path.exists(os.path.join(s.server, "ErrorLog.txt")), "no error log appears")
     check(read(os.path.join(s.app, "tool.txt")) == "tool v2\r\n", "the copy is made")
     check("Clientversion=2\r\n" in read(s.version), "the new version is written back")
+    check(len(glob.glob(os.path.join(s.prefix.spool, "*.spool"))) == 2,
+          "the lines of both logs wait in the spool")
+    # Writable again: the next run, with nothing to install, delivers the kept lines.
+    give(s.server)
+    give(os.path.join(s.server, "LogFile.txt"))
+    run()
+    copied = "FileCopy|" + s.target("\\tool.txt") + "|OK|Success: filecopy Tool.txt"
+    failed = "FileCopy|" + s.target("\\missing.txt") + "|Failed|Error: filecopy Missing.txt"
+    log = read(os.path.join(s.server, "LogFile.txt"))
+    check(log.startswith(earlier), "the old log is kept in front")
+    check(records(os.path.join(s.server, "LogFile.txt")) ==
+          ["FileCopy|c:\\x|OK|Success: filecopy x", copied, failed],
+          "the kept lines follow in their order")
+    check(records(os.path.join(s.server, "ErrorLog.txt")) == [failed], "the error log gets its line")
+    check(not glob.glob(os.path.join(s.prefix.spool, "*.spool")), "the spool is empty")
 
 
 def read_only_version_file(s, run):
@@ -245,7 +266,7 @@ def read_only_version_file(s, run):
 CASES = {
     "UnreadableSourceFailsOnlyItsOwnCopy": unreadable_source,
     "ReadOnlyTargetFolderFailsOnlyItsOwnActions": read_only_target_folder,
-    "ReadOnlyLogFolderDropsTheLinesWhileTheRunGoesOn": read_only_log_folder,
+    "ReadOnlyLogFolderKeepsTheLinesUntilItIsWritable": read_only_log_folder,
     "ReadOnlyVersionFileStaysPendingAndRunsAgainOnceWritable": read_only_version_file,
 }
 

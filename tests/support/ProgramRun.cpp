@@ -35,6 +35,16 @@ void RemoveProgramFiles(const fs::path& dir) {
   }
 }
 
+// Moves every file of one folder into another (made when needed).
+void MoveAllFiles(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (!fs::is_directory(from, ec)) return;
+  fs::create_directories(to, ec);
+  for (const auto& entry : fs::directory_iterator(from, ec)) {
+    if (entry.is_regular_file()) fs::rename(entry.path(), to / entry.path().filename(), ec);
+  }
+}
+
 }  // namespace
 
 ProgramRun::ProgramRun() {
@@ -43,8 +53,17 @@ ProgramRun::ProgramRun() {
     aside_ = tools_.path() / "aside";
     fs::create_directories(aside_);
     MoveProgramFiles(windows_, aside_);
+    char common[MAX_PATH + 1] = {};
+    if (Api().SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                               common) == S_OK) {
+      state_ = fs::path(common);
+    }
+    spoolAside_ = tools_.path() / "spool-aside";
+    if (!state_.empty()) MoveAllFiles(SpoolFolder(), spoolAside_);
   } else {
     windows_ = hostWindows_.path();
+    state_ = tools_.path() / "state";
+    fs::create_directories(state_);
   }
   stubDir_ = tools_.path() / "stub-bin";
   fs::create_directories(stubDir_);
@@ -60,6 +79,11 @@ ProgramRun::~ProgramRun() {
   if (IsWindowsBuild()) {
     RemoveProgramFiles(windows_);
     MoveProgramFiles(aside_, windows_);
+    if (!state_.empty()) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(SpoolFolder(), ec)) fs::remove(entry, ec);
+      MoveAllFiles(spoolAside_, SpoolFolder());
+    }
   }
 }
 
@@ -74,6 +98,7 @@ std::map<std::string, std::string> ProgramRun::Environment(
   std::map<std::string, std::string> full = env;
   if (!IsWindowsBuild()) {
     full["WINDIR"] = windows_.string();
+    full["ZARN_STATE_DIR"] = state_.string();
     const char* path = std::getenv("PATH");
     full["PATH"] = stubDir_.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
     if (full.find("DISPLAY") == full.end()) full["DISPLAY"] = "";

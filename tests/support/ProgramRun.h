@@ -23,6 +23,13 @@ class ProgramRun {
   // A scratch folder for update folders and targets, removed afterwards.
   const fs::path& scratch() const { return scratch_.path(); }
 
+  // The workstation's common application data folder as the program sees it: a folder of the
+  // run's own on the host (ZARN_STATE_DIR), the prefix's own on the Windows build, whose spooled
+  // log lines are moved aside for the test and put back afterwards.
+  const fs::path& stateDir() const { return state_; }
+  // Where the program keeps the log lines that their logs did not take.
+  fs::path SpoolFolder() const { return state_ / "ZarnUpdate" / "LogSpool"; }
+
   // Writes a version file into the Windows directory.
   void WriteVersionFile(const std::string& name, const std::string& serverPath,
                         const std::string& version, const std::string& language);
@@ -52,6 +59,8 @@ class ProgramRun {
   ScopedTempDir hostWindows_;
   fs::path windows_;
   fs::path aside_;
+  fs::path state_;
+  fs::path spoolAside_;
   fs::path stubDir_;
 };
 

@@ -79,6 +79,8 @@ inline bool Contains(const std::string& text, const std::string& part) {
 inline bool RunAsNobody(const ProgramRun& run, int timeoutMs = 60000) {
   // The user must reach the folders below the scratch folder, whatever the umask made of it.
   SetMode(run.scratch(), 0755);
+  // The workstation's own state folder is the user's to write, as ProgramData is on Windows.
+  if (!IsWindowsBuild()) GiveToUnprivileged(run.stateDir());
   return RunUnprivileged(ProgramExe(), run.Environment(), timeoutMs, run.OutputFile()).finished;
 }
 

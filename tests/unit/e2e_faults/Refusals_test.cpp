@@ -173,7 +173,9 @@ TEST(Faults, FileHeldWithoutSharingFailsOnlyItsOwnCopyOnWindows) {
   }
 }
 
-TEST(Faults, ReadOnlyLogFolderDropsTheLinesWhileTheRunGoesOnRunningAsNobody) {
+// The log folder refuses the user: the run goes on, its lines wait in the workstation's spool,
+// and the next run after the folder is writable again (with nothing to install) delivers them.
+TEST(Faults, ReadOnlyLogFolderKeepsTheLinesUntilItIsWritableRunningAsNobody) {
   ZARN_REQUIRE_UNPRIVILEGED_RUN();
   ProgramRun run;
   const fs::path server = run.scratch() / "server";
@@ -203,9 +205,24 @@ TEST(Faults, ReadOnlyLogFolderDropsTheLinesWhileTheRunGoesOnRunningAsNobody) {
   EXPECT_FALSE(fs::exists(server / "ErrorLog.txt"));
   EXPECT_EQ(ReadBytes(app / "tool.txt"), "tool v2\r\n");
   EXPECT_TRUE(Contains(ReadBytes(run.windowsDir() / "ZarnVersionTool.ini"), "Clientversion=2\r\n"));
+
+  // Writable again: a run with nothing to install delivers the kept lines.
+  GiveToUnprivileged(server);
+  ASSERT_TRUE(RunAsNobody(run)) << run.Output();
+  const std::string copied =
+      "FileCopy|" + Target(app, "\\tool.txt") + "|OK|Success: filecopy Tool.txt";
+  const std::string failed =
+      "FileCopy|" + Target(app, "\\missing.txt") + "|Failed|Error: filecopy Missing.txt";
+  EXPECT_EQ(LogRecords(server / "LogFile.txt"),
+            (std::vector<std::string>{"FileCopy|c:\\x|OK|Success: filecopy x", copied, failed}));
+  EXPECT_EQ(ReadBytes(server / "LogFile.txt").rfind(earlier, 0), 0u);
+  EXPECT_EQ(LogRecords(server / "ErrorLog.txt"), std::vector<std::string>{failed});
+  EXPECT_TRUE(Snapshot(run.SpoolFolder()).empty() ||
+              Snapshot(run.SpoolFolder()) ==
+                  (std::map<std::string, std::string>{{"spool.lock", ""}}));
 }
 
-TEST(Faults, LogFileHeldWithoutSharingDropsItsLinesWhileTheRunGoesOn) {
+TEST(Faults, LogFileHeldWithoutSharingKeepsItsLinesForTheNextRun) {
   ProgramRun run;
   const fs::path server = run.scratch() / "server";
   const fs::path app = run.scratch() / "app";
@@ -234,12 +251,12 @@ TEST(Faults, LogFileHeldWithoutSharingDropsItsLinesWhileTheRunGoesOn) {
   // The error log is another file and gets its line.
   EXPECT_EQ(LogRecords(server / "ErrorLog.txt"), std::vector<std::string>{failed});
   if (IsWindowsBuild()) {
-    // Every open meets a sharing violation until the retries give up: the lines are dropped.
+    // Every open meets a sharing violation: the lines wait in the spool.
     EXPECT_EQ(ReadBytes(server / "LogFile.txt"), header);
-  } else {
-    // POSIX has no share modes, so the holder keeps no one out.
-    EXPECT_EQ(LogRecords(server / "LogFile.txt"), (std::vector<std::string>{copied, failed}));
+    ASSERT_TRUE(run.Run());  // nothing to install: it delivers them
   }
+  // POSIX has no share modes, so there the holder keeps no one out.
+  EXPECT_EQ(LogRecords(server / "LogFile.txt"), (std::vector<std::string>{copied, failed}));
 }
 
 TEST(Faults, UnwritableVersionFileStaysPendingAndRunsAgainOnceWritable) {
