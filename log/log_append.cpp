@@ -8,7 +8,7 @@ namespace {
 
 // Another workstation that appends shares the file, so a sharing violation means a holder that
 // denies writers (a workbook open in Excel, a copy in progress): asked again every 100 ms while
-// the run's budget for this log lasts, then the lines go to the spool.
+// the run's budget lasts, then the lines go to the spool.
 constexpr DWORD kRetryPauseMs = 100;
 
 // Appenders take turns on one byte far past any log's end (4 GiB less 2), never on the text
@@ -57,7 +57,7 @@ bool AppendToLog(LogRun& run, const std::string& path, const std::string& header
                  const std::vector<std::string>& lines) {
   LogRun::LogState& state = run.Of(path);
   if (state.gaveUp) return false;
-  unsigned budgetMs = kLogWaitBudgetMs;
+  unsigned& budgetMs = run.WaitBudgetMs();
   DWORD access = FILE_APPEND_DATA | kFileReadData | kFileReadAttributes;
   for (;;) {
     // One open, then one write per line, one close. Append-only access puts every write at the

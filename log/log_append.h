@@ -1,7 +1,7 @@
 // Appending to a log that many workstations share: one open per append, the header first when
 // the open made the file (or the file is hidden or system, which the header rule does not see),
 // the lines written in the appender's turn on a lock byte past the end of the file, and all the
-// waiting of one log within one bound per run (LogRun).
+// waiting of the run's logs within one bound per run (LogRun).
 #pragma once
 
 #include <string>
@@ -10,12 +10,6 @@
 #include "log/log_run.h"
 
 namespace zarn {
-
-// At most this long, in all, does one run pause for one log: for a held file to be let go and
-// for its turn. Once it is spent, the log's later lines of the run do not wait. Pauses run a
-// little over (a tenth on this machine), and the tries between them take time too: 800 ms of pauses
-// keep the whole wait within a second.
-constexpr unsigned kLogWaitBudgetMs = 800;
 
 // Appends the lines (each with its CR LF) to the log, header first when the rule asks for it.
 // False when nothing could be written: the log is held, unreachable or refused, now or earlier

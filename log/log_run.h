@@ -1,6 +1,7 @@
 // What one run remembers about the logs it writes to, so that waiting for a log is bounded per
-// run rather than per line: a log that gave up an append once takes this run's later lines
-// straight to the spool, and a log whose turn did not come once is not waited for again.
+// run rather than per line: all the run's waits for its logs share one budget, a log that gave up
+// an append once takes this run's later lines straight to the spool, and a log whose turn did
+// not come once is not waited for again.
 // Main owns one for the whole run and hands it to every log call.
 #pragma once
 
@@ -12,6 +13,12 @@ namespace zarn {
 // The key of a log: its path in upper case, as Windows compares paths.
 std::string LogKey(const std::string& logPath);
 
+// At most this long, in all, does one run pause for its logs: for a held file to be let go and
+// for a turn. One budget for every log of the run, so that both logs held (a spreadsheet holding
+// the two files) still cost no more than one. Pauses run a little over (a tenth on this machine),
+// and the tries between them take time too: 800 ms of pauses keep the whole wait within a second.
+constexpr unsigned kLogWaitBudgetMs = 800;
+
 class LogRun {
  public:
   struct LogState {
@@ -20,9 +27,12 @@ class LogRun {
   };
 
   LogState& Of(const std::string& logPath) { return logs_[LogKey(logPath)]; }
+  // What is left of the run's time for pauses, in milliseconds.
+  unsigned& WaitBudgetMs() { return waitBudgetMs_; }
 
  private:
   std::map<std::string, LogState> logs_;
+  unsigned waitBudgetMs_ = kLogWaitBudgetMs;
 };
 
 }  // namespace zarn

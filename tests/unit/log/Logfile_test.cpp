@@ -723,6 +723,40 @@ TEST(WriteLog, HeldLogCostsTheRunOneSecondOnceAndTheNextRunDeliversItsLines) {
   }
 }
 
+// A spreadsheet that holds both logs of the folder costs the run one budget, not one per log:
+// the activity log spends it and the error log's line goes to the spool without a pause.
+TEST(WriteLog, BothLogsHeldShareTheRunsOneBudget) {
+  ScopedTempDir tmp;
+  GermanWorkstation station("u", "C");
+  const std::string folder = ProgramPath(tmp.path());
+  DWORD pausedMs = 0;
+  DWORD lastError = ERROR_SUCCESS;
+  const auto create = Api().CreateFileA;
+  Api().CreateFileA = [&, create](LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                                  DWORD disposition, DWORD flags, HANDLE templ) {
+    const std::string text = name;
+    if (text == folder + "\\LogFile.txt" || text == folder + "\\ErrorLog.txt") {
+      lastError = ERROR_SHARING_VIOLATION;
+      return INVALID_HANDLE_VALUE;
+    }
+    lastError = ERROR_SUCCESS;
+    HANDLE h = create(name, access, share, sa, disposition, flags, templ);
+    lastError = PlatformApi().GetLastError();
+    return h;
+  };
+  const auto lastErrorOf = Api().GetLastError;
+  Api().GetLastError = [&]() { return lastError != ERROR_SUCCESS ? lastError : lastErrorOf(); };
+  Api().Sleep = [&pausedMs](DWORD ms) { pausedMs += ms; };
+
+  LogRun run;
+  WriteLog(run, "one", "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
+  WriteErrorLog(run, "one", "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
+  WriteLog(run, "two", "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
+
+  EXPECT_EQ(pausedMs, 800u);
+  EXPECT_EQ(Spools(station).size(), 2u);
+}
+
 // A reader that locks the whole file keeps the turn from everyone: the first line of the run
 // waits about one second for it and is written without it; the later lines of the run ask once
 // and do not wait again. Before, every line waited its full two seconds.
