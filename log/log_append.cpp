@@ -57,7 +57,7 @@ bool AppendToLog(LogRun& run, const std::string& path, const std::string& header
                  const std::vector<std::string>& lines) {
   LogRun::LogState& state = run.Of(path);
   if (state.gaveUp) return false;
-  unsigned& budgetMs = run.WaitBudgetMs();
+  unsigned& budgetMs = run.WaitBudgetMs();  // for held files: the run's one budget
   DWORD access = FILE_APPEND_DATA | kFileReadData | kFileReadAttributes;
   for (;;) {
     // One open, then one write per line, one close. Append-only access puts every write at the
@@ -71,7 +71,11 @@ bool AppendToLog(LogRun& run, const std::string& path, const std::string& header
       const bool withHeader = NeedsHeader(file.get(), existed);
       // Without a turn the lines are written all the same: where the file system finds the end
       // itself, the append-only write is whole without it.
-      const bool turn = TakeTurn(file.get(), state, budgetMs);
+      // The turn has a budget of each line's own: appenders of other workstations take it for a
+      // moment each, and many such short waits are no held log. A turn that does not come at all
+      // is not waited for again in this run (turnTimedOut).
+      unsigned turnBudgetMs = kLogWaitBudgetMs;
+      const bool turn = TakeTurn(file.get(), state, turnBudgetMs);
       bool anyWritten = false;
       for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string text = i == 0 && withHeader ? header + lines[i] : lines[i];
