@@ -33,6 +33,8 @@ class Document {
   explicit Document(std::string text);
 
   const std::string& Text() const { return text_; }
+  // The lines in file order; line i is line number i + 1 of the text.
+  const std::vector<Line>& Lines() const { return lines_; }
 
   // The value of the first key of that name in the first section of that name, with blanks
   // around it removed and the quotes not yet dropped. False when the section or the key is
