@@ -14,8 +14,7 @@ struct Win32Api {
   // Profile files (kernel32).
   std::function<DWORD(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR ret, DWORD size, LPCSTR file)>
       GetPrivateProfileStringA;
-  std::function<BOOL(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file)>
-      WritePrivateProfileStringA;
+  std::function<BOOL(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file)> WritePrivateProfileStringA;
 
   // Directories, user, computer, environment, text.
   std::function<UINT(LPSTR buffer, UINT size)> GetWindowsDirectoryA;
@@ -25,6 +24,12 @@ struct Win32Api {
   // A block of NAME=value texts, each ended by NUL, the block ended by an empty text.
   std::function<LPCH()> GetEnvironmentStringsA;
   std::function<BOOL(LPCH block)> FreeEnvironmentStringsA;
+  std::function<int(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide,
+                    int wideLength)>
+      MultiByteToWideChar;
+  std::function<int(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR text,
+                    int length, LPCCH defaultChar, LPBOOL usedDefault)>
+      WideCharToMultiByte;
   std::function<DWORD(LPSTR text, DWORD length)> CharLowerBuffA;
   std::function<DWORD(LPSTR text, DWORD length)> CharUpperBuffA;
 
@@ -40,6 +45,8 @@ struct Win32Api {
   std::function<BOOL(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
                      LPOVERLAPPED overlapped)>
       WriteFile;
+  std::function<BOOL(HANDLE file, LPVOID data, DWORD size, LPDWORD read, LPOVERLAPPED overlapped)>
+      ReadFile;
   std::function<BOOL(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow,
                      DWORD bytesHigh)>
       LockFile;
@@ -77,11 +84,11 @@ struct Win32Api {
   // Time, pauses, message boxes.
   std::function<void(DWORD milliseconds)> Sleep;
   std::function<void(LPSYSTEMTIME time)> GetLocalTime;
-  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format,
-                    LPSTR buffer, int size)>
+  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format, LPSTR buffer,
+                    int size)>
       GetDateFormatA;
-  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format,
-                    LPSTR buffer, int size)>
+  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR buffer,
+                    int size)>
       GetTimeFormatA;
   std::function<int(HWND owner, LPCSTR text, LPCSTR caption, UINT type)> MessageBoxA;
 };

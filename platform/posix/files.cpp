@@ -305,6 +305,26 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
+  if (disposition == OPEN_EXISTING && !write && !append) {
+    // A plain read of an existing file, the profile snapshots' one open: the path as written
+    // first, which is how the program spells its files nearly always, with no look-up of each
+    // component; a folder is refused after the open, as Windows refuses it.
+    const int fd = ::open(HostPathAsWritten(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st;
+      if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+      }
+      SetLastError(ERROR_SUCCESS);
+      return new FileHandle(fd);
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+      SetLastError(ErrorOf(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+  }
   const std::string host = ToHostPath(name);
   if (IsDirectory(host)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -390,6 +410,32 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAP
     done += static_cast<DWORD>(n);
   }
   if (written != nullptr) *written = done;
+  return TRUE;
+}
+
+// read() until the buffer is full or the file ends, as ReadFile does for a file: fewer bytes
+// than asked for only at the end.
+BOOL ReadFile(HANDLE file, LPVOID data, DWORD size, LPDWORD read, LPOVERLAPPED) {
+  auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
+  if (read != nullptr) *read = 0;
+  if (handle == nullptr || (data == nullptr && size > 0)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  char* bytes = static_cast<char*>(data);
+  DWORD done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(handle->fd(), bytes + done, size - done);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(ErrorOf(errno));
+      if (read != nullptr) *read = done;
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (read != nullptr) *read = done;
   return TRUE;
 }
 

@@ -13,6 +13,8 @@ Win32Api PlatformApi() {
   t.GetComputerNameA = ::GetComputerNameA;
   t.GetEnvironmentStringsA = ::GetEnvironmentStringsA;
   t.FreeEnvironmentStringsA = ::FreeEnvironmentStringsA;
+  t.MultiByteToWideChar = ::MultiByteToWideChar;
+  t.WideCharToMultiByte = ::WideCharToMultiByte;
   t.CharLowerBuffA = ::CharLowerBuffA;
   t.CharUpperBuffA = ::CharUpperBuffA;
   t.FindFirstFileA = ::FindFirstFileA;
@@ -22,6 +24,7 @@ Win32Api PlatformApi() {
   t.MakeSureDirectoryPathExists = ::MakeSureDirectoryPathExists;
   t.CreateFileA = ::CreateFileA;
   t.WriteFile = ::WriteFile;
+  t.ReadFile = ::ReadFile;
   t.LockFile = ::LockFile;
   t.UnlockFile = ::UnlockFile;
   t.ShellExecuteA = ::ShellExecuteA;
