@@ -74,7 +74,7 @@ std::string Shown(const std::string& dir, const std::string& name) {
   return dir + (backslashes ? "\\" : "/") + name;
 }
 
-// The path the checker opens: "/" works as a separator on both systems.
+// A log's path for the standard library: "/" works as a separator on both systems.
 std::string Opened(const std::string& dir, const std::string& name) { return dir + "/" + name; }
 
 std::string Quote(const std::string& key, const std::string& value) {
@@ -585,7 +585,7 @@ bool LoadListed(const std::string& dir, const std::vector<Listed>& listing, cons
   const Listed* found = FindListed(listing, name);
   if (found == nullptr || found->isFolder) return false;
   *shown = Shown(dir, found->name);
-  return file->Load(Opened(dir, found->name));
+  return file->Load(dir + "\\" + found->name);
 }
 
 void CheckWindowsDir(const std::string& windowsDir, const std::string& folder,

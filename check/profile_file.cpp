@@ -1,52 +1,34 @@
 #include "check/profile_file.h"
 
-#include <fstream>
-#include <iterator>
-
-#include "platform/posix/profile_engine.h"
+#include "platform/profile_engine.h"
 
 namespace zarn::check {
-namespace {
 
-namespace pe = zarn::posix::profile;
-
-// The run's read buffer: 300 bytes, so at most 299 of a value arrive.
-constexpr unsigned long kReadBufferSize = 300;
-
-std::string TrimBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
-
-bool SameProfileName(const std::string& a, const std::string& b) { return pe::SameName(a, b); }
+bool SameProfileName(const std::string& a, const std::string& b) { return profile::SameName(a, b); }
 
 bool ProfileFile::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  utf8Mark_ = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  text_ = pe::DecodeFile(std::move(bytes)).text;
+  // The run's own read: the same snapshot, so the checker sees what the run will see.
+  snapshot_ = ProfileSnapshot::Read(path);
+  if (!snapshot_.Found()) return false;
+  const profile::Document& document = snapshot_.Document();
+  // A UTF-16 file's text is UTF-8 here and keeps no mark of its own.
+  utf8Mark_ = !snapshot_.IsUtf16() && document.Text().compare(0, 3, "\xEF\xBB\xBF") == 0;
 
-  const pe::Document document(text_);
   lines_.clear();
   std::string section;
   bool shadowed = false;
   std::vector<std::string> seen;
   int number = 0;
-  for (const pe::Line& line : document.Lines()) {
+  for (const profile::Line& line : document.Lines()) {
     ++number;
-    if (line.kind == pe::Line::kBlank) continue;
+    if (line.kind == profile::Line::kBlank) continue;
     ProfileLine out;
     out.number = number;
-    out.name = text_.substr(line.nameBegin, line.nameEnd - line.nameBegin);
-    if (line.kind == pe::Line::kSection) {
+    out.name = std::string(document.NameOf(line));
+    if (line.kind == profile::Line::kSection) {
       out.isSection = true;
       shadowed = false;
-      for (const std::string& name : seen) shadowed = shadowed || pe::SameName(name, out.name);
+      for (const std::string& name : seen) shadowed = shadowed || profile::SameName(name, out.name);
       seen.push_back(out.name);
       section = out.name;
       out.shadowed = shadowed;
@@ -61,17 +43,13 @@ bool ProfileFile::Load(const std::string& path) {
 }
 
 std::string ProfileFile::Value(const std::string& section, const std::string& key) const {
-  std::string_view found;
-  if (!pe::LookUpValue(text_, section, key, &found)) return {};
-  char buffer[kReadBufferSize];
-  pe::CopyValue(pe::Unquote(found), buffer, sizeof buffer);
-  return TrimBlanks(buffer);
+  return snapshot_.Get(section, key);
 }
 
 int ProfileFile::SectionLine(const std::string& section) const {
-  if (pe::TrimProfileBlanks(section).empty()) return 0;
+  if (profile::TrimProfileBlanks(section).empty()) return 0;
   for (const ProfileLine& line : lines_) {
-    if (line.isSection && pe::SameName(line.name, section)) return line.number;
+    if (line.isSection && profile::SameName(line.name, section)) return line.number;
   }
   return 0;
 }
@@ -82,7 +60,7 @@ int ProfileFile::LineOf(const std::string& section, const std::string& key) cons
   for (const ProfileLine& line : lines_) {
     if (line.number <= sectionLine) continue;
     if (line.isSection) break;
-    if (pe::SameName(line.name, key)) return line.number;
+    if (profile::SameName(line.name, key)) return line.number;
   }
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/profile_snapshot.h"
+
 namespace zarn::check {
 
 // A section or key line of the file, as the run's lookup sees it.
@@ -20,7 +22,7 @@ struct ProfileLine {
 
 class ProfileFile {
  public:
-  // Reads path once. False when it is missing or cannot be read.
+  // Reads path (a program path) once, as the run does. False when it cannot be read.
   bool Load(const std::string& path);
 
   // The value as the run reads it (ReadIniString's rules); empty when missing.
@@ -34,7 +36,7 @@ class ProfileFile {
   const std::vector<ProfileLine>& Lines() const { return lines_; }
 
  private:
-  std::string text_;
+  ProfileSnapshot snapshot_;
   bool utf8Mark_ = false;
   std::vector<ProfileLine> lines_;
 };

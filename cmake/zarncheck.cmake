@@ -2,11 +2,6 @@
 # library over the updater's own core, so that it reads the files and applies the rules as the
 # run does, and a console program: zarncheck on the host, ZarnCheck.exe on Windows.
 file(GLOB ZARN_CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/check/*.cpp)
-if(WIN32)
-  # The profile engine, which the host's profile calls are built on, reads the files on
-  # Windows too: the checker follows Windows' rules where Wine's own profile calls do not.
-  list(APPEND ZARN_CHECK_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/posix/profile_engine.cpp)
-endif()
 add_library(zarnchecklib STATIC ${ZARN_CHECK_SOURCES})
 target_link_libraries(zarnchecklib PUBLIC zarncore)
 target_compile_definitions(zarnchecklib PRIVATE ZARN_VERSION="${PROJECT_VERSION}")

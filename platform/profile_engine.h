@@ -36,9 +36,6 @@ class Document {
   explicit Document(std::string text);
 
   const std::string& Text() const { return text_; }
-  // The lines in file order; line i is line number i + 1 of the text.
-  const std::vector<Line>& Lines() const { return lines_; }
-
   // The lines in file order; a line's number is its index + 1.
   const std::vector<Line>& Lines() const { return lines_; }
   // A section's or key's name, and a key's value as found (blanks around it removed, quotes
