@@ -432,7 +432,8 @@ class DescriptorChecker : public Checker {
           "The run reads the keys 1 to " + std::to_string(std::max(count, 0)) + " of [" + section +
               "] (" + countKey + "=" + (countRaw.empty() ? "0" : countRaw) + "); it never reads " +
               Joined(unread) + ".",
-          Quote(countKey, std::to_string(count + static_cast<std::int32_t>(unread.size()))) +
+          Quote(countKey, std::to_string(static_cast<long long>(std::max(count, 0)) +
+                                         static_cast<long long>(unread.size()))) +
               " with the entries numbered 1, 2, ... without gaps");
     }
     if (count <= 0) return;
@@ -621,7 +622,8 @@ void CheckWindowsDir(const std::string& windowsDir, const std::string& folder,
                   "This workstation has version " + std::to_string(installed) +
                       " already: the update (UpdateVersion=" + std::to_string(updateVersion) +
                       ") is not above it and is never installed here.",
-                  "`UpdateVersion=" + std::to_string(installed + 1) + "` in Update.ini");
+                  "`UpdateVersion=" + std::to_string(static_cast<long long>(installed) + 1) +
+                      "` in Update.ini");
     }
     std::string language = c.file.Value(kUpdate, "Language");
     if (language.find_first_not_of(' ') == std::string::npos) language = "DE";
@@ -683,13 +685,13 @@ bool CheckFolder(const CheckRequest& request, std::vector<Finding>* findings,
   const std::int32_t offered = checker.UpdateVersion();
   const ReportedVersion logged = HighestLoggedVersion(request.folder, listing);
   if (offered > 0 && logged.version >= offered) {
-    checker.Add(FindingKind::kNoUpdateVersion, checker.UpdateVersionLine(), kUpdate,
-                "UpdateVersion",
-                "Workstations report version " + std::to_string(logged.version) + " in " +
-                    logged.file + " (line " + std::to_string(logged.line) +
-                    "): they have it already, and an update that is not above it is never "
-                    "installed there.",
-                "`UpdateVersion=" + std::to_string(logged.version + 1) + "`");
+    checker.Add(
+        FindingKind::kNoUpdateVersion, checker.UpdateVersionLine(), kUpdate, "UpdateVersion",
+        "Workstations report version " + std::to_string(logged.version) + " in " + logged.file +
+            " (line " + std::to_string(logged.line) +
+            "): they have it already, and an update that is not above it is never "
+            "installed there.",
+        "`UpdateVersion=" + std::to_string(static_cast<long long>(logged.version) + 1) + "`");
   }
   if (!request.windowsDir.empty()) {
     CheckWindowsDir(request.windowsDir, request.folder, offered, findings);
