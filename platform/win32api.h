@@ -24,6 +24,12 @@ struct Win32Api {
   // A block of NAME=value texts, each ended by NUL, the block ended by an empty text.
   std::function<LPCH()> GetEnvironmentStringsA;
   std::function<BOOL(LPCH block)> FreeEnvironmentStringsA;
+  std::function<int(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide,
+                    int wideLength)>
+      MultiByteToWideChar;
+  std::function<int(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR text,
+                    int length, LPCCH defaultChar, LPBOOL usedDefault)>
+      WideCharToMultiByte;
   std::function<DWORD(LPSTR text, DWORD length)> CharLowerBuffA;
   std::function<DWORD(LPSTR text, DWORD length)> CharUpperBuffA;
 

@@ -1,7 +1,5 @@
 #include "settings/placeholders.h"
 
-#include <functional>
-
 #include "settings/ansi_text.h"
 #include "settings/environment.h"
 #include "settings/identity.h"
@@ -12,10 +10,32 @@ namespace {
 
 struct Placeholder {
   const char* token;
-  std::function<std::string()> value;
+  std::string (*value)();
+};
+
+constexpr const char* kAppPath = "%apppath%";
+
+// The placeholders after %apppath%, in the order ExpandPath replaces them.
+const Placeholder kSteps[] = {
+    {"%windir%", GetWindowsDir},
+    {"%systemdrive%", [] { return GetEnvValue("systemdrive"); }},
+    {"%systemroot%", [] { return GetEnvValue("systemroot"); }},
+    {"%sysdir%", GetSystemDir},
+    {"%programfiles%", [] { return GetEnvValue("programfiles"); }},
+    {"%commonprogramfiles%", [] { return GetEnvValue("commonprogramfiles"); }},
+    {"%username%", GetNetUserName},
+    {"%user%", [] { return GetEnvValue("user"); }},
 };
 
 }  // namespace
+
+bool IsPlaceholder(const std::string& text) {
+  if (text == kAppPath) return true;
+  for (const Placeholder& step : kSteps) {
+    if (text == step.token) return true;
+  }
+  return false;
+}
 
 std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
   std::string out;
@@ -35,20 +55,10 @@ std::string FileNameOf(const std::string& path) {
 }
 
 std::string ExpandPath(const std::string& entry, const std::string& appPath) {
-  // All eight values are asked for on every call, whether the entry uses them or not.
-  const Placeholder steps[] = {
-      {"%windir%", GetWindowsDir},
-      {"%systemdrive%", [] { return GetEnvValue("systemdrive"); }},
-      {"%systemroot%", [] { return GetEnvValue("systemroot"); }},
-      {"%sysdir%", GetSystemDir},
-      {"%programfiles%", [] { return GetEnvValue("programfiles"); }},
-      {"%commonprogramfiles%", [] { return GetEnvValue("commonprogramfiles"); }},
-      {"%username%", GetNetUserName},
-      {"%user%", [] { return GetEnvValue("user"); }},
-  };
   // The application folder goes in unlowered; the next step's lower-casing takes care of it.
-  std::string text = ReplaceAll(lowerAnsi(entry), "%apppath%", appPath);
-  for (const Placeholder& step : steps) {
+  std::string text = ReplaceAll(lowerAnsi(entry), kAppPath, appPath);
+  // All eight values are asked for on every call, whether the entry uses them or not.
+  for (const Placeholder& step : kSteps) {
     text = lowerAnsi(ReplaceAll(text, step.token, step.value()));
   }
   return text;

@@ -13,6 +13,10 @@ std::string ReplaceAll(const std::string& text, const std::string& what, const s
 // The text after the last backslash, or the whole text when it has none.
 std::string FileNameOf(const std::string& path);
 
+// Whether text (in lower case, with its percent signs) is one of the placeholders ExpandPath
+// replaces, "%apppath%" among them.
+bool IsPlaceholder(const std::string& text);
+
 // The entry with every placeholder replaced, in the fixed order of the table, all lower case.
 std::string ExpandPath(const std::string& entry, const std::string& appPath);
 

@@ -51,14 +51,21 @@ void LoadLanguageTexts(LanguageTexts& texts, std::string& language) {
   for (const TextField& t : kReadOrder) texts.*t.field = GetLanguageText(language, t.key);
 }
 
-std::string GetLanguageText(const std::string& language, const std::string& key) {
-  // Asked anew for every key: no cache of the directory or of the chosen file.
-  const std::string windowsDir = GetWindowsDir();
+std::vector<std::string> LanguageTextKeys() {
+  std::vector<std::string> keys;
+  for (const TextField& t : kReadOrder) keys.emplace_back(t.key);
+  return keys;
+}
+
+std::string LanguageFileFor(const std::string& windowsDir, const std::string& language) {
   const std::string candidate = windowsDir + "\\ZarnLanguage_" + upperAnsi(language) + ".ini";
   // The German file is not tested: when it is missing too, every text reads empty.
-  const std::string file =
-      IsOrdinaryFile(candidate) ? candidate : windowsDir + "\\ZarnLanguage_DE.ini";
-  return ReadIniString(file, "Values", key);
+  return IsOrdinaryFile(candidate) ? candidate : windowsDir + "\\ZarnLanguage_DE.ini";
+}
+
+std::string GetLanguageText(const std::string& language, const std::string& key) {
+  // Asked anew for every key: no cache of the directory or of the chosen file.
+  return ReadIniString(LanguageFileFor(GetWindowsDir(), language), "Values", key);
 }
 
 }  // namespace zarn

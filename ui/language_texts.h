@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zarn {
 
@@ -19,6 +20,13 @@ struct LanguageTexts {
 
 // Overwrites all eight texts. A blank language sets the caller's variable to "DE".
 void LoadLanguageTexts(LanguageTexts& texts, std::string& language);
+
+// The eight keys of the [Values] section, in the order they are read.
+std::vector<std::string> LanguageTextKeys();
+
+// The file the texts of language come from: the language's own file in windowsDir when it is
+// an ordinary file there, else the German file (which may be missing too).
+std::string LanguageFileFor(const std::string& windowsDir, const std::string& language);
 
 // key's value in the language's file, or in the German file when the language has none.
 std::string GetLanguageText(const std::string& language, const std::string& key);

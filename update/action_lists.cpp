@@ -170,6 +170,22 @@ void RunList(RunState& run, const WorkingCopies& work, const ListSpec& list) {
 
 }  // namespace
 
+std::vector<ActionListKind> ActionListKinds() {
+  std::vector<ActionListKind> kinds;
+  for (const ListSpec& list : kLists) {
+    bool copies = false;
+    bool skipsEmpty = false;
+    for (int k = 0; k < list.operationCount; ++k) {
+      copies = copies || list.operations[k].operation == Operation::kCopy;
+      // RunList skips a folder operation whose target is empty.
+      skipsEmpty = skipsEmpty || list.operations[k].operation == Operation::kCreateFolder;
+    }
+    kinds.push_back(
+        {list.section, list.count, copies, list.target == TargetRule::kExpanded, skipsEmpty});
+  }
+  return kinds;
+}
+
 void RunActionLists(RunState& run, const WorkingCopies& work) {
   for (const ListSpec& list : kLists) RunList(run, work, list);
 }

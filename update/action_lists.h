@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "update/run_state.h"
 
@@ -20,6 +21,19 @@ struct WorkingCopies {
   bool WriteErrorLogfile = false;
   bool WriteLogfile = false;
 };
+
+// What a list of the descriptor is, as the run treats it: its section, its count field, whether
+// its entries name a file of the update folder that gets copied, and whether placeholders in
+// its entries are expanded, and whether an empty entry is skipped rather than failed.
+struct ActionListKind {
+  const char* section;
+  std::int32_t UpdateInfo::*count;
+  bool copiesFromFolder;
+  bool expandsPlaceholders;
+  bool skipsEmptyEntry;
+};
+// The five lists in the order they run.
+std::vector<ActionListKind> ActionListKinds();
 
 // Runs all five lists; advances the run's progress by its step per entry when the bar is on.
 void RunActionLists(RunState& run, const WorkingCopies& work);

@@ -100,7 +100,10 @@ std::string ReadClientValue(const std::string& fileName, std::int32_t kind) {
 }
 
 UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& key, ValueKind kind) {
-  const std::string raw = ReadIniString(serverPath + "\\Update.ini", "Update", key);
+  return InterpretUpdateValue(key, kind, ReadIniString(serverPath + "\\Update.ini", "Update", key));
+}
+
+UpdateValue InterpretUpdateValue(const std::string& key, ValueKind kind, const std::string& raw) {
   switch (kind) {
     case kValueNumber: {
       std::int32_t number = 0;
@@ -138,19 +141,31 @@ void ReadUpdateInfo(UpdateInfo& update, std::int32_t index, const std::string& s
   update.Index = index;
 }
 
-ClientRecords FindClients() {
+std::vector<UpdateKeyKind> UpdateKeyKinds() {
+  std::vector<UpdateKeyKind> kinds;
+  for (const UpdateKey& k : kUpdateKeys) kinds.push_back({k.key, k.kind, k.number});
+  return kinds;
+}
+
+std::vector<std::string> ListVersionFiles(const std::string& windowsDir) {
   // The table grows with what is found: there is no limit of 1001 version files.
-  ClientRecords records;
+  std::vector<std::string> names;
   WIN32_FIND_DATAA data;
-  HANDLE find = Api().FindFirstFileA((GetWindowsDir() + "\\ZarnVersion*.ini").c_str(), &data);
+  HANDLE find = Api().FindFirstFileA((windowsDir + "\\ZarnVersion*.ini").c_str(), &data);
   if (find != INVALID_HANDLE_VALUE) {
     do {
       if (IsPlainFile(data) && IsVersionFileName(data.cFileName)) {
-        records.versionFileNames.push_back(data.cFileName);
+        names.push_back(data.cFileName);
       }
     } while (Api().FindNextFileA(find, &data));
     Api().FindClose(find);
   }
+  return names;
+}
+
+ClientRecords FindClients() {
+  ClientRecords records;
+  records.versionFileNames = ListVersionFiles(GetWindowsDir());
   LoadClients(records);
   return records;
 }

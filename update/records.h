@@ -72,6 +72,19 @@ void LoadClients(ClientRecords& records);
 std::string ReadClientValue(const std::string& fileName, std::int32_t kind);
 void ReadUpdateInfo(UpdateInfo& update, std::int32_t index, const std::string& serverPath);
 UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& key, ValueKind kind);
+// What the run makes of a raw (read, trimmed) text of the [Update] key of that kind.
+UpdateValue InterpretUpdateValue(const std::string& key, ValueKind kind, const std::string& raw);
+
+// The [Update] keys in reading order with their kinds; number keys name their field.
+struct UpdateKeyKind {
+  const char* key;
+  ValueKind kind;
+  std::int32_t UpdateInfo::*number;
+};
+std::vector<UpdateKeyKind> UpdateKeyKinds();
+
+// The version file names of a Windows directory, in the order the listing gives them.
+std::vector<std::string> ListVersionFiles(const std::string& windowsDir);
 
 // An optional sign and decimal digits within the 32-bit range; anything else is no number.
 bool ParseNumber(const std::string& text, std::int32_t& value);

@@ -309,6 +309,27 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
+  if (disposition == OPEN_EXISTING && !write && !append) {
+    // A plain read of an existing file, the profile snapshots' one open: the path as written
+    // first, which is how the program spells its files nearly always, with no look-up of each
+    // component; a folder is refused after the open, as Windows refuses it.
+    const std::string asWritten = HostPathAsWritten(name);
+    const int fd = ::open(asWritten.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st;
+      if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+      }
+      SetLastError(ERROR_SUCCESS);
+      return new FileHandle(fd, asWritten);
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+      SetLastError(ErrorOf(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+  }
   const std::string host = ToHostPath(name);
   if (IsDirectory(host)) {
     SetLastError(ERROR_ACCESS_DENIED);

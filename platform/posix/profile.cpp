@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "profile_engine.h"
+#include "platform/profile_engine.h"
 #include "handles.h"
 #include "hostpath.h"
 #include "standins.h"
@@ -21,7 +21,7 @@
 namespace zarn::posix {
 namespace {
 
-namespace pe = profile;
+namespace pe = zarn::profile;
 
 // Owns a file descriptor.
 class Fd {

@@ -16,6 +16,8 @@ Win32Api PlatformApi() {
   t.GetComputerNameA = p::GetComputerNameA;
   t.GetEnvironmentStringsA = p::GetEnvironmentStringsA;
   t.FreeEnvironmentStringsA = p::FreeEnvironmentStringsA;
+  t.MultiByteToWideChar = p::MultiByteToWideChar;
+  t.WideCharToMultiByte = p::WideCharToMultiByte;
   t.CharLowerBuffA = p::CharLowerBuffA;
   t.CharUpperBuffA = p::CharUpperBuffA;
   t.FindFirstFileA = p::FindFirstFileA;

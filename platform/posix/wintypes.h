@@ -18,6 +18,12 @@ typedef std::uint32_t UINT;
 typedef std::uint16_t WORD;
 typedef std::int32_t HRESULT;
 typedef char CHAR;
+// UTF-16 code units, as on Windows (the host's wchar_t has 32 bits).
+typedef char16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
+typedef const char* LPCCH;
+typedef BOOL* LPBOOL;
 typedef char* LPSTR;
 typedef char* LPCH;
 typedef const char* LPCSTR;
@@ -151,6 +157,10 @@ typedef TOKEN_PRIVILEGES* PTOKEN_PRIVILEGES;
 #define CSIDL_COMMON_APPDATA 0x0023
 #define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0
+
+// Code pages of the text conversions.
+#define CP_ACP 0
+#define CP_UTF8 65001
 
 // Errors.
 #define ERROR_SUCCESS 0

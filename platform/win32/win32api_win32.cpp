@@ -13,6 +13,8 @@ Win32Api PlatformApi() {
   t.GetComputerNameA = ::GetComputerNameA;
   t.GetEnvironmentStringsA = ::GetEnvironmentStringsA;
   t.FreeEnvironmentStringsA = ::FreeEnvironmentStringsA;
+  t.MultiByteToWideChar = ::MultiByteToWideChar;
+  t.WideCharToMultiByte = ::WideCharToMultiByte;
   t.CharLowerBuffA = ::CharLowerBuffA;
   t.CharUpperBuffA = ::CharUpperBuffA;
   t.FindFirstFileA = ::FindFirstFileA;

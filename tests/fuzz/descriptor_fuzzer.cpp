@@ -5,7 +5,8 @@
 // as the action lists do, without carrying any action out. What must hold: the client is found
 // with its version file's values, every record field is within its kind's range, every read is
 // at most 299 characters and trimmed of blanks, and each kind agrees with the raw text it came
-// from.
+// from. The checker then checks the same folder: it ends, and every finding names a line of the
+// file, a kind, what the run does and what was meant.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "check/findings.h"
+#include "check/folder_check.h"
 #include "settings/ansi_text.h"
 #include "settings/placeholders.h"
 #include "settings/profile.h"
@@ -74,6 +77,36 @@ constexpr ListSection kLists[] = {
     {"Font", &zarn::UpdateInfo::Fonts, false},
     {"StartExe", &zarn::UpdateInfo::ExecuteFiles, true},
 };
+
+// The lines of the text as the profile engine counts them: CR LF, LF and a lone CR end a line.
+int LineCount(const std::string& text) {
+  int lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      ++lines;
+    }
+  }
+  return lines + 1;
+}
+
+void CheckFindings(const std::string& folder, const std::string& bytes) {
+  std::vector<zarn::check::Finding> findings;
+  std::string problem;
+  zarn::check::CheckRequest request;
+  request.folder = folder;
+  if (!zarn::check::CheckFolder(request, &findings, &problem)) {
+    Fail("the checker cannot check the folder", problem);
+  }
+  // A UTF-16 file has half as many bytes per character: its lines are counted in bytes too,
+  // which is never fewer.
+  const int lines = LineCount(bytes);
+  for (const zarn::check::Finding& f : findings) {
+    const std::string text = zarn::check::FormatText(f);
+    if (f.line < 1 || f.line > lines) Fail("a finding without a line of the file", text);
+    if (f.runDoes.empty() || f.meant.empty()) Fail("a finding that says nothing", text);
+    if (zarn::check::FormatJson({f}).empty()) Fail("a finding without its JSON", text);
+  }
+}
 
 }  // namespace
 
@@ -150,5 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+
+  CheckFindings(folder, std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "platform/posix/profile_engine.h"
+#include "platform/profile_engine.h"
 #include "platform/win32api.h"
 #include "settings/ansi_text.h"
 #include "settings/profile.h"
@@ -191,7 +191,7 @@ std::string ReadBackFromCleanFile(const std::string& section, const std::string&
 // the check does not slow the run down much.
 void CheckLookUpAgreesWithDocument(const std::string& text,
                                    const zarn::fuzz::NameCandidates& names) {
-  namespace pe = zarn::posix::profile;
+  namespace pe = zarn::profile;
   constexpr std::size_t kSections = 8, kKeys = 48;
   const pe::Decoded decoded = pe::DecodeFile(text);
   const pe::Document doc(decoded.text);

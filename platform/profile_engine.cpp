@@ -1,11 +1,11 @@
-#include "profile_engine.h"
+#include "platform/profile_engine.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
-namespace zarn::posix::profile {
+namespace zarn::profile {
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
@@ -221,6 +221,16 @@ std::size_t Document::FindKey(std::size_t s, std::string_view key) const {
     if (lines_[i].kind == Line::kKey && SameName(Name(lines_[i]), key)) return i;
   }
   return npos;
+}
+
+std::string_view Document::ValueOf(const Line& line) const {
+  if (line.kind != Line::kKey || !line.hasValue) return {};
+  return std::string_view(text_).substr(line.valueBegin, line.valueEnd - line.valueBegin);
+}
+
+std::size_t Document::KeyLine(std::string_view section, std::string_view key) const {
+  const std::size_t s = FindSection(section);
+  return s == npos ? npos : FindKey(s, key);
 }
 
 bool Document::FindValue(std::string_view section, std::string_view key, std::string* value) const {
@@ -439,4 +449,4 @@ std::string EncodeFile(const Decoded& file) {
   return out;
 }
 
-}  // namespace zarn::posix::profile
+}  // namespace zarn::profile

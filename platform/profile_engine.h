@@ -1,8 +1,9 @@
 // The profile (INI) format as the Win32 profile calls see it, on bytes in memory: parse a file's
 // text, look a value or a list of names up, edit one key or section and get the new text back.
 // Everything not edited stays byte for byte as it was. No file access here, so the engine can be
-// driven by tests and fuzzers alone; the host's GetPrivateProfileStringA and
-// WritePrivateProfileStringA (ProfileCalls.cpp) put it over the file system.
+// driven by tests and fuzzers alone. It is the one parser of both builds: the host's
+// GetPrivateProfileStringA and WritePrivateProfileStringA (posix/profile.cpp) and the run's
+// snapshots of its files (settings/profile_snapshot) put it over the file system.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zarn::posix::profile {
+namespace zarn::profile {
 
 // One line of the text. Offsets into the text; the content excludes the line end.
 struct Line {
@@ -30,9 +31,21 @@ struct Line {
 // ANSI code page, or UTF-8 for a file stored as UTF-16); callers convert names and values.
 class Document {
  public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
   explicit Document(std::string text);
 
   const std::string& Text() const { return text_; }
+  // The lines in file order; a line's number is its index + 1.
+  const std::vector<Line>& Lines() const { return lines_; }
+  // A section's or key's name, and a key's value as found (blanks around it removed, quotes
+  // kept); empty for a line that has none.
+  std::string_view NameOf(const Line& line) const { return Name(line); }
+  std::string_view ValueOf(const Line& line) const;
+  // Index in Lines() of the line that FindValue answers from: the first section of that name,
+  // and the first key of that name in it. npos when there is none.
+  std::size_t SectionLine(std::string_view section) const { return FindSection(section); }
+  std::size_t KeyLine(std::string_view section, std::string_view key) const;
 
   // The value of the first key of that name in the first section of that name, with blanks
   // around it removed and the quotes not yet dropped. False when the section or the key is
@@ -108,4 +121,4 @@ bool IsUtf16File(std::string_view bytes);
 Decoded DecodeFile(std::string bytes);
 std::string EncodeFile(const Decoded& file);
 
-}  // namespace zarn::posix::profile
+}  // namespace zarn::profile

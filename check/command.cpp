@@ -1,0 +1,89 @@
+#include "check/command.h"
+
+#include "check/findings.h"
+#include "check/folder_check.h"
+
+#ifndef ZARN_VERSION
+#define ZARN_VERSION "unknown"
+#endif
+
+namespace zarn::check {
+namespace {
+
+constexpr int kCannotCheck = 2;
+
+const char* const kUsage =
+    "Usage: zarncheck [--json] [--windows DIR] FOLDER\n"
+    "\n"
+    "Checks an update folder before any workstation runs it: its Update.ini as the updater\n"
+    "will read it, the files its lists copy, and the versions its logs report. With --windows,\n"
+    "also the version files and language files of that Windows directory.\n"
+    "\n"
+    "Each finding is one line: file:line: severity: [section] key: what the run will do.\n"
+    "Probably meant: what the file was meant to say. (kind)\n"
+    "\n"
+    "  --windows DIR  check the version and language files in DIR against the folder\n"
+    "  --json         print the findings as JSON\n"
+    "  --help         print this help\n"
+    "  --version      print the version\n"
+    "\n"
+    "Exit code: 0 no finding, 1 warnings only, 2 errors or the folder cannot be checked.\n";
+
+int Usage(std::FILE* err, const std::string& problem) {
+  std::fprintf(err, "zarncheck: %s\n\n%s", problem.c_str(), kUsage);
+  return kCannotCheck;
+}
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  CheckRequest request;
+  bool json = false;
+  bool haveFolder = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
+      std::fputs(kUsage, out);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::fprintf(out, "zarncheck %s\n", ZARN_VERSION);
+      return 0;
+    }
+    if (arg == "--json") {
+      json = true;
+    } else if (arg == "--windows") {
+      if (i + 1 >= args.size()) return Usage(err, "--windows needs a folder");
+      request.windowsDir = args[++i];
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      return Usage(err, "unknown option " + arg);
+    } else if (!haveFolder) {
+      request.folder = arg == "--" && i + 1 < args.size() ? args[++i] : arg;
+      haveFolder = true;
+    } else {
+      return Usage(err, "one update folder at a time");
+    }
+  }
+  if (!haveFolder || request.folder.empty()) return Usage(err, "which update folder?");
+
+  std::vector<Finding> findings;
+  std::string problem;
+  if (!CheckFolder(request, &findings, &problem)) {
+    std::fprintf(err, "zarncheck: %s\n", problem.c_str());
+    return kCannotCheck;
+  }
+  if (json) {
+    std::fputs(FormatJson(findings).c_str(), out);
+  } else {
+    int errors = 0;
+    for (const Finding& f : findings) {
+      std::fprintf(out, "%s\n", FormatText(f).c_str());
+      if (f.severity() == Severity::kError) ++errors;
+    }
+    std::fprintf(out, "%s: %d error(s), %d warning(s)\n", request.folder.c_str(), errors,
+                 static_cast<int>(findings.size()) - errors);
+  }
+  return ExitCodeOf(findings);
+}
+
+}  // namespace zarn::check
