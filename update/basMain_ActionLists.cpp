@@ -8,7 +8,7 @@
 #include "settings/IniFunktionen.h"
 #include "settings/WindowsUNDSystemverzeichnisErmitteln.h"
 #include "system/FileFunktionen_files.h"
-#include "system/basFont.h"
+#include "system/font_registration.h"
 #include "system/basRegisterOCX.h"
 #include "ui/basMain_LanguageTexts.h"
 #include "ui/basProgressbar.h"
@@ -101,7 +101,7 @@ bool Carry(Operation operation, const Entry& entry) {
     case Operation::kRegister:
       return RegisterServer(entry.target, true, kRegisterTimeoutMs);
     case Operation::kAddFont:
-      return AddFontFile(entry.target) != 0;
+      return InstallFont(entry.target);
     case Operation::kOpen:
       return ShellOpen(entry.target);
   }

@@ -11,6 +11,17 @@ class HostHandle {
   virtual ~HostHandle() = default;
 };
 
+// A file or pipe: a descriptor, closed with the handle.
+class FileHandle : public HostHandle {
+ public:
+  explicit FileHandle(int fd);
+  ~FileHandle() override;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 inline HostHandle* FromHandle(HANDLE h) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
   return static_cast<HostHandle*>(h);
@@ -19,5 +30,8 @@ inline HostHandle* FromHandle(HANDLE h) {
 // The thread's last-error code, as SetLastError/GetLastError keep it.
 void SetLastError(DWORD code);
 DWORD GetLastError();
+
+// Waits for a child process of CreateProcessA; false when the handle is no process.
+bool WaitForProcess(HANDLE handle, DWORD milliseconds, DWORD* result);
 
 }  // namespace zarn::posix
