@@ -14,8 +14,7 @@ struct Win32Api {
   // Profile files (kernel32).
   std::function<DWORD(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR ret, DWORD size, LPCSTR file)>
       GetPrivateProfileStringA;
-  std::function<BOOL(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file)>
-      WritePrivateProfileStringA;
+  std::function<BOOL(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file)> WritePrivateProfileStringA;
 
   // Directories, user, computer, environment, text.
   std::function<UINT(LPSTR buffer, UINT size)> GetWindowsDirectoryA;
@@ -69,8 +68,8 @@ struct Win32Api {
                         UINT timeoutMs, PDWORD_PTR result)>
       SendMessageTimeoutA;
   // UTF-16 text to the ANSI code page (kernel32).
-  std::function<int(UINT codePage, DWORD flags, LPCWCH wide, int wideSize, LPSTR text,
-                    int textSize, LPCCH defaultChar, LPBOOL usedDefault)>
+  std::function<int(UINT codePage, DWORD flags, LPCWCH wide, int wideSize, LPSTR text, int textSize,
+                    LPCCH defaultChar, LPBOOL usedDefault)>
       WideCharToMultiByte;
 
   // Libraries and threads.
@@ -95,8 +94,7 @@ struct Win32Api {
       CreateProcessA;
   std::function<BOOL(HANDLE process, LPDWORD exitCode)> GetExitCodeProcess;
   std::function<BOOL(HANDLE process, UINT exitCode)> TerminateProcess;
-  std::function<BOOL(PHANDLE readEnd, PHANDLE writeEnd, LPSECURITY_ATTRIBUTES security,
-                     DWORD size)>
+  std::function<BOOL(PHANDLE readEnd, PHANDLE writeEnd, LPSECURITY_ATTRIBUTES security, DWORD size)>
       CreatePipe;
   std::function<BOOL(HANDLE handle, DWORD mask, DWORD flags)> SetHandleInformation;
   std::function<BOOL(HANDLE pipe, LPVOID buffer, DWORD size, LPDWORD read, LPDWORD available,
@@ -118,11 +116,11 @@ struct Win32Api {
   // Time, pauses, message boxes.
   std::function<void(DWORD milliseconds)> Sleep;
   std::function<void(LPSYSTEMTIME time)> GetLocalTime;
-  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format,
-                    LPSTR buffer, int size)>
+  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format, LPSTR buffer,
+                    int size)>
       GetDateFormatA;
-  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format,
-                    LPSTR buffer, int size)>
+  std::function<int(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR buffer,
+                    int size)>
       GetTimeFormatA;
   std::function<int(HWND owner, LPCSTR text, LPCSTR caption, UINT type)> MessageBoxA;
 };

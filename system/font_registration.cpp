@@ -94,9 +94,9 @@ bool ListFont(const std::string& fontFile, const std::string& valueName) {
   if (valueName.empty()) return false;
   const std::string fileName = FileNameOfPath(fontFile);
   KeyOwner key;
-  if (Api().RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFontListKey, 0, nullptr,
-                            REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                            key.out(), nullptr) != ERROR_SUCCESS) {
+  if (Api().RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFontListKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.out(),
+                            nullptr) != ERROR_SUCCESS) {
     return false;
   }
   std::vector<char> name(kMaxValueName);

@@ -66,13 +66,13 @@ void SweepLeftovers(const std::string& hostFolder) {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (!IsTemporaryName(name)) continue;
-    const int fd = ::openat(::dirfd(dir), name.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
     // A live writer holds the lock; a file too young may not have taken it yet.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        now - st.st_mtime >= kLeftoverAgeSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= kLeftoverAgeSeconds &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       ::unlinkat(::dirfd(dir), name.c_str(), 0);
     }
     ::close(fd);

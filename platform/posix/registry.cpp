@@ -331,8 +331,8 @@ LRESULT SendMessageTimeoutA(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR r
 
 // The ANSI code page here is Windows-1252; a character it lacks becomes "?", as Windows'
 // default character.
-int WideCharToMultiByte(UINT codePage, DWORD, LPCWCH wide, int wideSize, LPSTR text,
-                        int textSize, LPCCH, LPBOOL usedDefault) {
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWCH wide, int wideSize, LPSTR text, int textSize,
+                        LPCCH, LPBOOL usedDefault) {
   if (codePage != CP_ACP || wide == nullptr || textSize < 0 || (textSize > 0 && text == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
