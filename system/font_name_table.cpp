@@ -116,7 +116,7 @@ bool ReadFace(const Reader& file, std::uint64_t faceOffset, std::uint32_t* versi
     if (!table.U16(record, &platform) || !table.U16(record + 2, &encoding) ||
         !table.U16(record + 4, &language) || !table.U16(record + 6, &nameId) ||
         !table.U16(record + 8, &length) || !table.U16(record + 10, &offset)) {
-      break;  // the records run past the table: keep what was found before
+      return false;  // the records run past the table: a broken table
     }
     const int preference = Preference(platform, encoding, language);
     if (nameId != 4 || preference == 0 || (best != 0 && preference >= best)) continue;
