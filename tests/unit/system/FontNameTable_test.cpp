@@ -90,7 +90,8 @@ Bytes Collection(const std::vector<std::u16string>& fullNames) {
   Put32(&file, 0x00010000);
   Put32(&file, static_cast<std::uint32_t>(fullNames.size()));
   std::vector<Bytes> faces, tables;
-  for (const std::u16string& n : fullNames) tables.push_back(NameTable({{3, 1, 0x409, 4, Utf16(n)}}));
+  for (const std::u16string& n : fullNames)
+    tables.push_back(NameTable({{3, 1, 0x409, 4, Utf16(n)}}));
   const std::uint32_t dirStart = 12 + 4 * static_cast<std::uint32_t>(fullNames.size());
   std::uint32_t tableAt = dirStart + 44 * static_cast<std::uint32_t>(fullNames.size());
   for (std::size_t f = 0; f < fullNames.size(); ++f) {
@@ -149,12 +150,12 @@ TEST(FontNameTable, ListNamesOfFontsAsWindowsGivesThem) {
        Font(kTrueType, {{0, 3, 0, 4, Utf16(u"Unicode")}, {3, 1, 0x409, 4, Utf16(u"Windows")}}),
        u"Windows (TrueType)"},
       {"blanks around the name and an odd last byte go",
-       Font(kTrueType,
-            {{3, 1, 0x409, 4, [] {
-                Bytes b = Utf16(u"  Spaced  ");
-                b.push_back('x');
-                return b;
-              }()}}),
+       Font(kTrueType, {{3, 1, 0x409, 4,
+                         [] {
+                           Bytes b = Utf16(u"  Spaced  ");
+                           b.push_back('x');
+                           return b;
+                         }()}}),
        u"Spaced (TrueType)"},
       {"a NUL ends the name", Font(kTrueType, {{3, 1, 0x409, 4, Utf16(u"Cut\0off")}}),
        u"Cut (TrueType)"},
@@ -189,7 +190,8 @@ TEST(FontNameTable, BrokenFilesGiveNoName) {
       {"three bytes", {0, 1, 0}},
       {"text", Bytes{'T', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', ' ', 'f', 'o', 'n', 't'}},
       {"a WOFF file", patched(0, {'w', 'O', 'F', 'F'})},
-      {"more tables than the file holds, and none of them a name table", [&good] {
+      {"more tables than the file holds, and none of them a name table",
+       [&good] {
          Bytes b = good;
          b[4] = b[5] = 0xFF;
          b[29] = 'o';  // 'nome'
@@ -202,21 +204,24 @@ TEST(FontNameTable, BrokenFilesGiveNoName) {
       {"the string area starts past the table", patched(44 + 4, {0xFF, 0xFF})},
       {"no full name, only a family", Font(kTrueType, {{3, 1, 0x409, 1, Utf16(u"Family")}})},
       {"a full name of blanks only", Font(kTrueType, {{3, 1, 0x409, 4, Utf16(u"   ")}})},
-      {"a collection of no faces", [] {
+      {"a collection of no faces",
+       [] {
          Bytes b;
          Put32(&b, 0x74746366);
          Put32(&b, 0x00010000);
          Put32(&b, 0);
          return b;
        }()},
-      {"a collection of too many faces", [] {
+      {"a collection of too many faces",
+       [] {
          Bytes b;
          Put32(&b, 0x74746366);
          Put32(&b, 0x00010000);
          Put32(&b, 0xFFFFFFFF);
          return b;
        }()},
-      {"a collection whose face lies past the end", [] {
+      {"a collection whose face lies past the end",
+       [] {
          Bytes b = Collection({u"A", u"B"});
          b[16] = 0xFF;  // the second face's offset
          return b;

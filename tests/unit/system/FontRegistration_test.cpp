@@ -59,8 +59,8 @@ TEST(InstallFont, ListsTheFileOnceUnderItsFullNameAndTellsTheOtherPrograms) {
   // Listed before, by a name of another time and in other letters.
   {
     HKEY key = nullptr;
-    ASSERT_EQ(Api().RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFontListKey, 0, nullptr, 0,
-                                    KEY_SET_VALUE, nullptr, &key, nullptr),
+    ASSERT_EQ(Api().RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFontListKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                    nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const char data[] = "CORP.TTF";
     EXPECT_EQ(Api().RegSetValueExA(key, "Corp Old Name (TrueType)", 0, REG_SZ,
