@@ -102,6 +102,8 @@ struct Win32Api {
       PeekNamedPipe;
   std::function<HANDLE(DWORD which)> GetStdHandle;
   std::function<UINT(UINT mode)> SetErrorMode;
+  std::function<LPTOP_LEVEL_EXCEPTION_FILTER(LPTOP_LEVEL_EXCEPTION_FILTER filter)>
+      SetUnhandledExceptionFilter;
 
   // Version, privileges, shutdown.
   std::function<BOOL(LPOSVERSIONINFOA info)> GetVersionExA;

@@ -34,6 +34,11 @@ std::string ReportLine(HRESULT result) {
   return line;
 }
 
+// A fault in the server ends the child at once with the fault's code: no debugger and no fault
+// box is started, which would wait for a user who is not there (Wine starts its debugger
+// whatever the error mode says, Windows its error reporting).
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
 HRESULT FromWin32Error(DWORD error) {
   if (error == 0) return static_cast<HRESULT>(0x80004005u);  // E_FAIL
   return static_cast<HRESULT>(0x80070000u | (error & 0xFFFFu));
@@ -80,6 +85,7 @@ int RunRegistrationChild(int argc, const char* const* argv) {
   if (!IsRegistrationChild(argc, argv)) return static_cast<int>(0x80070057u);  // E_INVALIDARG
   // No fault box (and on the host no core file) for a crashing server: nobody would answer it.
   Api().SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  Api().SetUnhandledExceptionFilter(EndOnFault);
   const HRESULT result = CallEntryPoint(argv[3], std::strcmp(argv[2], kRegister) == 0);
   const std::string report = ReportLine(result);
   DWORD written = 0;

@@ -94,6 +94,7 @@ class ProcessHandle : public HostHandle {
 
 std::atomic<DWORD> nextThreadId{1};
 std::atomic<UINT> errorMode{0};
+std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> topFilter{nullptr};
 
 // The command-line rules of the Windows C runtime: blanks part the arguments outside quotes;
 // 2n backslashes before a quote give n and the quote toggles quoting; 2n+1 give n and a literal
@@ -351,6 +352,13 @@ UINT SetErrorMode(UINT mode) {
     ::setrlimit(RLIMIT_CORE, &none);
   }
   return errorMode.exchange(mode);
+}
+
+// Kept and handed back only: a fault here is a signal, which ends the process without a
+// debugger or a box already (and, after SetErrorMode, without a core file), which is what the
+// program's filter asks for.
+LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
+  return topFilter.exchange(filter);
 }
 
 }  // namespace zarn::posix

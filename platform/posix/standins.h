@@ -76,6 +76,7 @@ BOOL PeekNamedPipe(HANDLE pipe, LPVOID buffer, DWORD size, LPDWORD read, LPDWORD
                    LPDWORD leftThisMessage);
 HANDLE GetStdHandle(DWORD which);
 UINT SetErrorMode(UINT mode);
+LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
 
 // font.cpp
 int AddFontResourceA(LPCSTR fontFile);

@@ -53,6 +53,7 @@ Win32Api PlatformApi() {
   t.PeekNamedPipe = p::PeekNamedPipe;
   t.GetStdHandle = p::GetStdHandle;
   t.SetErrorMode = p::SetErrorMode;
+  t.SetUnhandledExceptionFilter = p::SetUnhandledExceptionFilter;
   t.GetVersionExA = p::GetVersionExA;
   t.GetCurrentProcess = p::GetCurrentProcess;
   t.OpenProcessToken = p::OpenProcessToken;

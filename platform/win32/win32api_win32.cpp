@@ -50,6 +50,7 @@ Win32Api PlatformApi() {
   t.PeekNamedPipe = ::PeekNamedPipe;
   t.GetStdHandle = ::GetStdHandle;
   t.SetErrorMode = ::SetErrorMode;
+  t.SetUnhandledExceptionFilter = ::SetUnhandledExceptionFilter;
   t.GetVersionExA = ::GetVersionExA;
   t.GetCurrentProcess = ::GetCurrentProcess;
   t.OpenProcessToken = ::OpenProcessToken;
