@@ -17,6 +17,11 @@ class ScopedHandle {
   ScopedHandle& operator=(const ScopedHandle&) = delete;
 
   HANDLE get() const { return handle_; }
+  // Closes the handle now, before the scope ends.
+  void Close() {
+    if (valid()) Api().CloseHandle(handle_);
+    handle_ = nullptr;
+  }
   bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
 
  private:

@@ -65,6 +65,21 @@ struct Win32Api {
   // Known folders (shell32): only the common application data folder is asked for.
   std::function<HRESULT(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path)>
       SHGetFolderPathA;
+  // The registry (advapi32) and the message to all top-level windows (user32).
+  std::function<LONG(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                     REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                     LPDWORD disposition)>
+      RegCreateKeyExA;
+  std::function<LONG(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
+                     LPDWORD type, LPBYTE data, LPDWORD dataSize)>
+      RegEnumValueA;
+  std::function<LONG(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                     DWORD size)>
+      RegSetValueExA;
+  std::function<LONG(HKEY key)> RegCloseKey;
+  std::function<LRESULT(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                        UINT timeoutMs, PDWORD_PTR result)>
+      SendMessageTimeoutA;
 
   // Libraries and threads.
   std::function<HMODULE(LPCSTR file)> LoadLibraryA;
@@ -78,6 +93,26 @@ struct Win32Api {
   std::function<BOOL(HANDLE thread, LPDWORD exitCode)> GetExitCodeThread;
   std::function<BOOL(HANDLE handle)> CloseHandle;
   std::function<DWORD()> GetLastError;
+
+  // Processes and pipes: COM registration runs in a child process of the program itself.
+  std::function<DWORD(HMODULE module, LPSTR fileName, DWORD size)> GetModuleFileNameA;
+  std::function<BOOL(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processSecurity,
+                     LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD flags,
+                     LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup,
+                     LPPROCESS_INFORMATION info)>
+      CreateProcessA;
+  std::function<BOOL(HANDLE process, LPDWORD exitCode)> GetExitCodeProcess;
+  std::function<BOOL(HANDLE process, UINT exitCode)> TerminateProcess;
+  std::function<BOOL(PHANDLE readEnd, PHANDLE writeEnd, LPSECURITY_ATTRIBUTES security, DWORD size)>
+      CreatePipe;
+  std::function<BOOL(HANDLE handle, DWORD mask, DWORD flags)> SetHandleInformation;
+  std::function<BOOL(HANDLE pipe, LPVOID buffer, DWORD size, LPDWORD read, LPDWORD available,
+                     LPDWORD leftThisMessage)>
+      PeekNamedPipe;
+  std::function<HANDLE(DWORD which)> GetStdHandle;
+  std::function<UINT(UINT mode)> SetErrorMode;
+  std::function<LPTOP_LEVEL_EXCEPTION_FILTER(LPTOP_LEVEL_EXCEPTION_FILTER filter)>
+      SetUnhandledExceptionFilter;
 
   // Version, privileges, shutdown.
   std::function<BOOL(LPOSVERSIONINFOA info)> GetVersionExA;

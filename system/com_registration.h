@@ -1,5 +1,5 @@
-// Self-registration of a COM server library: load it, run DllRegisterServer (or
-// DllUnregisterServer) on a worker thread, and wait for it no longer than the time-out.
+// Self-registration of a COM server library: run its DllRegisterServer (or DllUnregisterServer)
+// in a child process of the program, and wait for it no longer than the time-out.
 #pragma once
 
 #include <cstdint>

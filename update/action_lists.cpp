@@ -10,6 +10,7 @@
 #include "system/com_registration.h"
 #include "system/file_ops.h"
 #include "system/fonts.h"
+#include "system/font_registration.h"
 #include "ui/language_texts.h"
 #include "ui/progress.h"
 
@@ -100,7 +101,7 @@ bool Carry(Operation operation, const Entry& entry) {
     case Operation::kRegister:
       return RegisterServer(entry.target, true, kRegisterTimeoutMs);
     case Operation::kAddFont:
-      return AddFontFile(entry.target) != 0;
+      return InstallFont(entry.target);
     case Operation::kOpen:
       return ShellOpen(entry.target);
   }

@@ -17,6 +17,7 @@
 
 #include "handles.h"
 #include "hostpath.h"
+#include "leftovers.h"
 #include "standins.h"
 
 extern char** environ;
@@ -34,19 +35,6 @@ constexpr std::intptr_t kShellBadFormat = 11;  // ERROR_BAD_FORMAT
 constexpr DWORD kErrorDiskFull = 112;
 // What Windows' ShellExecuteA answers on success; any value above 32 means success.
 constexpr std::intptr_t kShellSuccess = 42;
-
-class FileHandle : public HostHandle {
- public:
-  FileHandle(int fd, std::string hostPath) : fd_(fd), hostPath_(std::move(hostPath)) {}
-  ~FileHandle() override { ::close(fd_); }
-  int fd() const { return fd_; }
-  // The path it was opened by: the hidden attribute comes from the name.
-  const std::string& hostPath() const { return hostPath_; }
-
- private:
-  int fd_;
-  std::string hostPath_;
-};
 
 // Closes a descriptor at the end of a scope.
 class ScopedFd {
@@ -209,12 +197,14 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
+  SweepLeftovers(folder);
   std::string temp = folder + "/.zarn-copy-XXXXXX";
   ScopedFd out(::mkostemp(temp.data(), O_CLOEXEC));
   if (out.get() < 0) {
     SetLastError(ErrorOf(errno));
     return FALSE;
   }
+  HoldWhileWriting(out.get());
   const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
   // The flush before the rename is deliberate, though cp does without it and is faster: a file
   // the program installs must never be found empty or cut short after a crash or a power cut,
@@ -393,6 +383,44 @@ BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, 
   return ChangeLock(file, offsetLow, offsetHigh, bytesLow, bytesHigh, F_UNLCK);
 }
 
+FileHandle::FileHandle(int fd, std::string hostPath) : fd_(fd), hostPath_(std::move(hostPath)) {}
+FileHandle::~FileHandle() { ::close(fd_); }
+
+// Reads until the buffer is full or the file ends. A pipe gives what one read() finds, and a
+// pipe whose writers have all gone answers ERROR_BROKEN_PIPE, as on Windows.
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED) {
+  auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
+  if (read != nullptr) *read = 0;
+  if (handle == nullptr || (buffer == nullptr && size > 0)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  struct stat st;
+  const bool pipe = ::fstat(handle->fd(), &st) == 0 && S_ISFIFO(st.st_mode);
+  char* bytes = static_cast<char*>(buffer);
+  DWORD done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(handle->fd(), bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(ErrorOf(errno));
+      if (read != nullptr) *read = done;
+      return FALSE;
+    }
+    if (n == 0) {
+      if (pipe && done == 0) {
+        SetLastError(ERROR_BROKEN_PIPE);
+        return FALSE;
+      }
+      break;
+    }
+    done += static_cast<DWORD>(n);
+    if (pipe) break;
+  }
+  if (read != nullptr) *read = done;
+  return TRUE;
+}
+
 // One write() for the whole buffer: for a file opened for appending that is what keeps
 // concurrent appenders' lines apart.
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED) {
@@ -415,31 +443,6 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAP
     done += static_cast<DWORD>(n);
   }
   if (written != nullptr) *written = done;
-  return TRUE;
-}
-
-BOOL ReadFile(HANDLE file, LPVOID data, DWORD size, LPDWORD read, LPOVERLAPPED) {
-  auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
-  if (read != nullptr) *read = 0;
-  if (handle == nullptr || (data == nullptr && size > 0)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  char* bytes = static_cast<char*>(data);
-  DWORD done = 0;
-  // As on Windows, a read at the end of the file succeeds with nothing read.
-  while (done < size) {
-    const ssize_t n = ::read(handle->fd(), bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetLastError(ErrorOf(errno));
-      if (read != nullptr) *read = done;
-      return FALSE;
-    }
-    if (n == 0) break;
-    done += static_cast<DWORD>(n);
-  }
-  if (read != nullptr) *read = done;
   return TRUE;
 }
 

@@ -53,7 +53,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  std::string hostDir = cut == std::string::npos ? "." : ToHostPath(dirPart.empty() ? "/" : dirPart);
+  std::string hostDir =
+      cut == std::string::npos ? "." : ToHostPath(dirPart.empty() ? "/" : dirPart);
 
   auto handle = new FindHandle;
   if (namePattern.find_first_of("*?") == std::string::npos) {

@@ -2,6 +2,9 @@
 // handle of the current process (-1) is never deleted, as on Windows.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "wintypes.h"
 
 namespace zarn::posix {
@@ -9,6 +12,20 @@ namespace zarn::posix {
 class HostHandle {
  public:
   virtual ~HostHandle() = default;
+};
+
+// A file or pipe: a descriptor, closed with the handle.
+class FileHandle : public HostHandle {
+ public:
+  explicit FileHandle(int fd, std::string hostPath = {});
+  ~FileHandle() override;
+  int fd() const { return fd_; }
+  // The path a file was opened by (empty for a pipe): the hidden attribute comes from the name.
+  const std::string& hostPath() const { return hostPath_; }
+
+ private:
+  int fd_;
+  std::string hostPath_;
 };
 
 inline HostHandle* FromHandle(HANDLE h) {
@@ -19,5 +36,8 @@ inline HostHandle* FromHandle(HANDLE h) {
 // The thread's last-error code, as SetLastError/GetLastError keep it.
 void SetLastError(DWORD code);
 DWORD GetLastError();
+
+// Waits for a child process of CreateProcessA; false when the handle is no process.
+bool WaitForProcess(HANDLE handle, DWORD milliseconds, DWORD* result);
 
 }  // namespace zarn::posix

@@ -142,6 +142,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   auto* thread = dynamic_cast<ThreadHandle*>(FromHandle(handle));
   if (thread == nullptr) {
+    DWORD result = WAIT_FAILED;
+    if (WaitForProcess(handle, milliseconds, &result)) return result;
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }

@@ -16,6 +16,7 @@
 #include "platform/profile_engine.h"
 #include "handles.h"
 #include "hostpath.h"
+#include "leftovers.h"
 #include "standins.h"
 
 namespace zarn::posix {
@@ -164,7 +165,9 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
                           : slash == 0               ? "/"
                                                      : target.substr(0, slash);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  // A hidden name that no pattern of the program (*.ini, *.txt) matches, should one be left.
+  // A hidden name that no pattern of the program (*.ini, *.txt) matches, should one be left
+  // (leftovers.h removes it later).
+  SweepLeftovers(dir);
   static std::atomic<unsigned> counter{0};
   std::string temp;
   int rawFd = -1;
@@ -178,6 +181,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
   // than a refused write.
   if (rawFd < 0) return false;
   Fd fd(rawFd);
+  HoldWhileWriting(fd.get());
   bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
   if (ok && existed) {
     ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;

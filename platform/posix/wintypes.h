@@ -42,8 +42,60 @@ typedef HANDLE HWND;
 typedef std::intptr_t (*FARPROC)();
 typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
 
-struct SECURITY_ATTRIBUTES;
+typedef std::uint8_t BYTE;
+typedef BYTE* LPBYTE;
+typedef BOOL* LPBOOL;
+typedef char16_t WCHAR;
+typedef const WCHAR* LPCWCH;
+typedef const char* LPCCH;
+typedef std::uintptr_t WPARAM;
+typedef std::intptr_t LPARAM;
+typedef std::intptr_t LRESULT;
+typedef std::uintptr_t DWORD_PTR;
+typedef DWORD_PTR* PDWORD_PTR;
+typedef HANDLE HKEY;
+typedef HKEY* PHKEY;
+typedef DWORD REGSAM;
+
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+
+struct EXCEPTION_POINTERS;
+typedef LONG(WINAPI* LPTOP_LEVEL_EXCEPTION_FILTER)(EXCEPTION_POINTERS* pointers);
+
+struct STARTUPINFOA {
+  DWORD cb;
+  LPSTR lpReserved;
+  LPSTR lpDesktop;
+  LPSTR lpTitle;
+  DWORD dwX;
+  DWORD dwY;
+  DWORD dwXSize;
+  DWORD dwYSize;
+  DWORD dwXCountChars;
+  DWORD dwYCountChars;
+  DWORD dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+};
+typedef STARTUPINFOA* LPSTARTUPINFOA;
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 
@@ -179,6 +231,34 @@ typedef TOKEN_PRIVILEGES* PTOKEN_PRIVILEGES;
 #define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_BUFFER_OVERFLOW 111
 #define ERROR_NOT_ALL_ASSIGNED 1300
+#define ERROR_BROKEN_PIPE 109
+#define ERROR_MORE_DATA 234
+#define ERROR_NO_MORE_ITEMS 259
+
+// Registry, window messages, code pages.
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))
+#define KEY_QUERY_VALUE 0x0001
+#define KEY_SET_VALUE 0x0002
+#define REG_OPTION_NON_VOLATILE 0
+#define REG_SZ 1
+#define REG_EXPAND_SZ 2
+#define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0xffff)))
+#define WM_FONTCHANGE 0x001D
+#define SMTO_NORMAL 0x0000
+#define SMTO_ABORTIFHUNG 0x0002
+#define CP_ACP 0
+
+// Processes, pipes, error modes.
+#define STARTF_USESTDHANDLES 0x00000100
+#define HANDLE_FLAG_INHERIT 0x00000001
+#define STD_INPUT_HANDLE (static_cast<DWORD>(-10))
+#define STD_OUTPUT_HANDLE (static_cast<DWORD>(-11))
+#define STD_ERROR_HANDLE (static_cast<DWORD>(-12))
+#define CREATE_NO_WINDOW 0x08000000
+#define SEM_FAILCRITICALERRORS 0x0001
+#define SEM_NOGPFAULTERRORBOX 0x0002
+#define SEM_NOOPENFILEERRORBOX 0x8000
+#define EXCEPTION_EXECUTE_HANDLER 1
 
 // Waits and threads.
 #define INFINITE 0xFFFFFFFFu

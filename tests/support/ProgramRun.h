@@ -2,12 +2,14 @@
 // temporary folder on the host (WINDIR) and the Wine prefix's own C:\windows on the Windows
 // build, where every ZarnVersion*.ini and ZarnLanguage_*.ini is moved aside for the test and put
 // back afterwards. A recording systemctl stands first on PATH, so no run reaches the real one.
+// The list of installed fonts is the test's own too (ScopedFontList).
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/FontList.h"
 #include "support/TestSupport.h"
 
 namespace zarn::test {
@@ -57,6 +59,7 @@ class ProgramRun {
   ScopedTempDir scratch_;
   ScopedTempDir tools_;  // the moved-aside files, the systemctl stub, the program's output
   ScopedTempDir hostWindows_;
+  ScopedFontList fontList_;
   fs::path windows_;
   fs::path aside_;
   fs::path state_;
