@@ -2,7 +2,6 @@
 
 #include "platform/win32api.h"
 #include "settings/ansi_text.h"
-#include "settings/profile.h"
 #include "settings/system_dirs.h"
 
 namespace zarn {
@@ -45,20 +44,34 @@ bool IsOrdinaryFile(const std::string& path) {
 
 }  // namespace
 
-void LoadLanguageTexts(LanguageTexts& texts, std::string& language) {
-  if (language.find_first_not_of(' ') == std::string::npos) language = "DE";
-  // Every field is overwritten, so nothing of the previous client's language survives.
-  for (const TextField& t : kReadOrder) texts.*t.field = GetLanguageText(language, t.key);
+const ProfileSnapshot& LanguageFiles::Read(const std::string& file) {
+  auto found = read_.find(file);
+  if (found == read_.end()) found = read_.emplace(file, ProfileSnapshot::Read(file)).first;
+  return found->second;
 }
 
-std::string GetLanguageText(const std::string& language, const std::string& key) {
-  // Asked anew for every key: no cache of the directory or of the chosen file.
+void LoadLanguageTexts(LanguageTexts& texts, std::string& language) {
+  LanguageFiles files;
+  LoadLanguageTexts(texts, language, files);
+}
+
+void LoadLanguageTexts(LanguageTexts& texts, std::string& language, LanguageFiles& files) {
+  if (language.find_first_not_of(' ') == std::string::npos) language = "DE";
+  // The file is chosen once and read once for all eight texts, so they come from one version
+  // of it; every field is overwritten, so nothing of the previous client's language survives.
+  const ProfileSnapshot& file = files.Read(LanguageFileOf(language));
+  for (const TextField& t : kReadOrder) texts.*t.field = file.Get("Values", t.key);
+}
+
+std::string LanguageFileOf(const std::string& language) {
   const std::string windowsDir = GetWindowsDir();
   const std::string candidate = windowsDir + "\\ZarnLanguage_" + upperAnsi(language) + ".ini";
   // The German file is not tested: when it is missing too, every text reads empty.
-  const std::string file =
-      IsOrdinaryFile(candidate) ? candidate : windowsDir + "\\ZarnLanguage_DE.ini";
-  return ReadIniString(file, "Values", key);
+  return IsOrdinaryFile(candidate) ? candidate : windowsDir + "\\ZarnLanguage_DE.ini";
+}
+
+std::string GetLanguageText(const std::string& language, const std::string& key) {
+  return ProfileSnapshot::Read(LanguageFileOf(language)).Get("Values", key);
 }
 
 }  // namespace zarn
