@@ -103,12 +103,7 @@ class SlowShare {
       onShare_.erase(h);
       return real.CloseHandle(h);
     };
-    if constexpr (HasReadFile<zarn::Win32Api>::value) {
-      api.ReadFile = [this, real](HANDLE f, LPVOID d, DWORD n, LPDWORD r, LPOVERLAPPED o) {
-        Handled(f);
-        return real.ReadFile(f, d, n, r, o);
-      };
-    }
+    WrapReadFile(api, real);
     api.FindFirstFileA = [this, real](LPCSTR pattern, LPWIN32_FIND_DATAA data) {
       const HANDLE h = real.FindFirstFileA(pattern, data);
       if (Under(pattern)) {
@@ -140,6 +135,17 @@ class SlowShare {
   }
 
  private:
+  // A template, so that a seam without ReadFile never compiles the wrapper.
+  template <typename Api>
+  void WrapReadFile(Api& api, const Api& real) {
+    if constexpr (HasReadFile<Api>::value) {
+      api.ReadFile = [this, real](HANDLE f, LPVOID d, DWORD n, LPDWORD r, LPOVERLAPPED o) {
+        Handled(f);
+        return real.ReadFile(f, d, n, r, o);
+      };
+    }
+  }
+
   bool Under(LPCSTR path) const {
     return path != nullptr && Lower(WindowsPath(path)).compare(0, share_.size(), share_) == 0;
   }
@@ -239,7 +245,8 @@ int main(int argc, char** argv) {
         times.push_back((zarn::bench::NowSeconds() - start) * 1e3);
       }
       calls = round;
-      if (s.pending && !fs::exists(dir + "/tree/target/File30.txt")) {
+      // The targets are lower case: the run expands every target path in lower case.
+      if (s.pending && !fs::exists(dir + "/tree/target/file30.txt")) {
         std::fprintf(stderr, "slow_share_bench: the pending update did not copy its files\n");
         return 1;
       }

@@ -35,7 +35,7 @@ if [[ -n "$before" && "$skip" != *" slow "* ]]; then
   rm -rf "$before_src/bench"
   cp -r bench "$before_src/bench"
   cmake -S "$before_src/bench" -B "$out/before" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$out/before" -j "$jobs" --target slow_share_bench >&2
+  cmake --build "$out/before" -j "$jobs" --target slow_share_bench zarnupdate >&2
 fi
 if [[ "$skip" != *" wine "* ]]; then
   cmake -S bench -B "$out/win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -50,6 +50,10 @@ echo "-- profile reads"
 echo
 echo "-- the run with nothing to do"
 "$out/native/noop_bench" "$out/native/bin/zarnupdate" "$rounds" 1000
+if [[ -n "$before" && "$skip" != *" slow "* ]]; then
+  echo "   before, the program built from $before:"
+  "$out/native/noop_bench" "$out/before/bin/zarnupdate" "$rounds" 1000
+fi
 if [[ "$skip" != *" slow "* ]]; then
   echo
   echo "-- the run against a slow share"

@@ -413,8 +413,8 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAP
   return TRUE;
 }
 
-// read() until the buffer is full or the file ends, as ReadFile does for a file: fewer bytes
-// than asked for only at the end.
+// One read(), as ReadFile reads a file: fewer bytes than asked for only at the file's end, so the
+// caller needs no second call to find it.
 BOOL ReadFile(HANDLE file, LPVOID data, DWORD size, LPDWORD read, LPOVERLAPPED) {
   auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
   if (read != nullptr) *read = 0;
@@ -422,20 +422,15 @@ BOOL ReadFile(HANDLE file, LPVOID data, DWORD size, LPDWORD read, LPOVERLAPPED) 
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  char* bytes = static_cast<char*>(data);
-  DWORD done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(handle->fd(), bytes + done, size - done);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetLastError(ErrorOf(errno));
-      if (read != nullptr) *read = done;
-      return FALSE;
-    }
-    done += static_cast<DWORD>(n);
+  ssize_t n = 0;
+  do {
+    n = ::read(handle->fd(), data, size);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    SetLastError(ErrorOf(errno));
+    return FALSE;
   }
-  if (read != nullptr) *read = done;
+  if (read != nullptr) *read = static_cast<DWORD>(n);
   return TRUE;
 }
 
