@@ -1,9 +1,10 @@
 // The run with nothing to do, as at every logon: 1000 version files in the Windows directory,
 // all up to date, each with its own update folder and descriptor. The whole program is started
-// (median wall time of several runs, and its peak memory) against the floor of the 16 000
-// open-read-close cycles that the run's reads need without a cache (1000 version files x 3 keys
-// + 1000 descriptors x 13 keys), measured in this process on the same files. For scale it also
-// times the program with an empty Windows directory (start-up and exit alone).
+// (median wall time of several runs, and its peak memory) against the floor of 2 000
+// open-read-close cycles, one per file (1000 version files + 1000 descriptors), measured in this
+// process on the same files. For scale it also times the program with an empty Windows
+// directory (start-up and exit alone), and gives the floor the run had before each file was read
+// once: one cycle per value (1000 x 3 keys + 1000 x 13 keys).
 // Usage: noop_bench PROGRAM [rounds] [clients]
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 namespace {
 
+// The run reads each file once; before, it read it once per value.
 constexpr int kVersionKeys = 3;
 constexpr int kDescriptorKeys = 13;
 constexpr long kMemoryGoalKiB = 10 * 1024;
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::vector<double> runs, floors, emptyRuns, runsCpu, floorsCpu;
+  std::vector<double> runs, floors, emptyRuns, runsCpu, floorsCpu, perValueFloors;
   long maxRss = 0;
   std::string buffer;
   std::size_t bytes = 0;
@@ -95,19 +97,21 @@ int main(int argc, char** argv) {
         const double start = zarn::bench::NowSeconds();
         const double startCpu = zarn::bench::CpuSeconds();
         for (int i = 0; i < clients; ++i) {
-          for (int k = 0; k < kVersionKeys; ++k) {
-            zarn::bench::ReadWholeFile(versionFiles[i], buffer);
-            bytes += buffer.size();
-          }
-          for (int k = 0; k < kDescriptorKeys; ++k) {
-            zarn::bench::ReadWholeFile(descriptors[i], buffer);
-            bytes += buffer.size();
-          }
+          zarn::bench::ReadWholeFile(versionFiles[i], buffer);
+          bytes += buffer.size();
+          zarn::bench::ReadWholeFile(descriptors[i], buffer);
+          bytes += buffer.size();
         }
         floors.push_back((zarn::bench::NowSeconds() - start) * 1e3);
         floorsCpu.push_back((zarn::bench::CpuSeconds() - startCpu) * 1e3);
       }
     }
+    const double start = zarn::bench::NowSeconds();
+    for (int i = 0; i < clients; ++i) {
+      for (int k = 0; k < kVersionKeys; ++k) zarn::bench::ReadWholeFile(versionFiles[i], buffer);
+      for (int k = 0; k < kDescriptorKeys; ++k) zarn::bench::ReadWholeFile(descriptors[i], buffer);
+    }
+    perValueFloors.push_back((zarn::bench::NowSeconds() - start) * 1e3);
     const zarn::bench::RunResult idle = zarn::bench::Run({program}, {"WINDIR=" + empty});
     emptyRuns.push_back(idle.seconds * 1e3);
   }
@@ -124,11 +128,13 @@ int main(int argc, char** argv) {
   zarn::bench::RemoveTree(dir);
 
   std::printf("no-op run: %d clients, %d reads, %d rounds, %zu bytes read by the floor\n", clients,
-              clients * (kVersionKeys + kDescriptorKeys), rounds, bytes);
+              clients * 2, rounds, bytes);
   zarn::bench::Report("no-op run wall time", zarn::bench::Median(runs), zarn::bench::Median(floors),
-                      "ms", "ratio <= 1.5");
+                      "ms", "ratio <= 1.3");
   zarn::bench::Report("no-op run CPU time", zarn::bench::Median(runsCpu),
-                      zarn::bench::Median(floorsCpu), "ms", "ratio <= 1.5");
+                      zarn::bench::Median(floorsCpu), "ms", "ratio <= 1.3");
+  std::printf("%-34s %12.4f ms  (%d cycles, one per value)\n", "floor of one read per value",
+              zarn::bench::Median(perValueFloors), clients * (kVersionKeys + kDescriptorKeys));
   std::printf("%-34s %12.4f ms  (start-up and exit with no version file)\n",
               "empty Windows directory run", zarn::bench::Median(emptyRuns));
   std::printf("%-34s %12ld KiB (goal: under %ld KiB)\n", "no-op run peak memory (max RSS)", maxRss,

@@ -2,14 +2,18 @@
 # Builds the benchmarks (Release, apart from the normal build) and prints each figure as a ratio
 # to its baseline measured in the same run:
 #   - profile reads against open-read-close of the same file,
-#   - the run with nothing to do (1000 clients) against 16 000 open-read-close cycles, and its
-#     peak memory,
+#   - the run with nothing to do (1000 clients) against 2 000 open-read-close cycles (one per
+#     file), and its peak memory,
+#   - the run against a slow share (2 ms per file-system call under the update folders): ten
+#     clients with nothing to do and one pending update of 30 copies, with their calls against
+#     the floor; with ZARN_BENCH_BEFORE=COMMIT also the same bench built from that commit's tree,
+#     for the figures before a change,
 #   - CopyFileA of a 1 GiB file against cp,
 #   - the report tool over a 100 MB log against wc -l, and its peak memory,
 #   - the Windows executable's size and its start under Wine against a do-nothing executable.
 # Settings: ZARN_BENCH_BUILD_DIR (build/bench), ZARN_BENCH_COPY_MIB (1024), ZARN_BENCH_ROUNDS,
 # ZARN_WINEPREFIX (the Wine prefix, as for the tests), ZARN_BENCH_REPORT_MIB (100),
-# ZARN_BENCH_SKIP="copy report wine" to leave parts out.
+# ZARN_BENCH_BEFORE (a commit), ZARN_BENCH_SKIP="copy report wine slow" to leave parts out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -22,6 +26,18 @@ jobs="${ZARN_JOBS:-2}"
 echo "== build (Release) in $out" >&2
 cmake -S bench -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/native" -j "$jobs" >&2
+before="${ZARN_BENCH_BEFORE:-}"
+if [[ -n "$before" && "$skip" != *" slow "* ]]; then
+  # The earlier tree as committed, with today's benchmarks: the same bench over the old program.
+  before_src="$out/before-src"
+  rm -rf "$before_src"
+  mkdir -p "$before_src"
+  git archive "$before" | tar -x -C "$before_src"
+  rm -rf "$before_src/bench"
+  cp -r bench "$before_src/bench"
+  cmake -S "$before_src/bench" -B "$out/before" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$out/before" -j "$jobs" --target slow_share_bench zarnupdate >&2
+fi
 if [[ "$skip" != *" wine "* ]]; then
   cmake -S bench -B "$out/win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
@@ -35,6 +51,19 @@ echo "-- profile reads"
 echo
 echo "-- the run with nothing to do"
 "$out/native/noop_bench" "$out/native/bin/zarnupdate" "$rounds" 1000
+if [[ -n "$before" && "$skip" != *" slow "* ]]; then
+  echo "   before, the program built from $before:"
+  "$out/native/noop_bench" "$out/before/bin/zarnupdate" "$rounds" 1000
+fi
+if [[ "$skip" != *" slow "* ]]; then
+  echo
+  echo "-- the run against a slow share"
+  "$out/native/slow_share_bench" 3 2
+  if [[ -n "$before" ]]; then
+    echo "   before, built from $before:"
+    "$out/before/slow_share_bench" 3 2
+  fi
+fi
 if [[ "$skip" != *" copy "* ]]; then
   echo
   echo "-- copying"

@@ -2,7 +2,6 @@
 
 #include "platform/win32api.h"
 #include "settings/ansi_text.h"
-#include "settings/profile.h"
 #include "settings/system_dirs.h"
 
 namespace zarn {
@@ -45,16 +44,33 @@ bool IsOrdinaryFile(const std::string& path) {
 
 }  // namespace
 
+const ProfileSnapshot& LanguageFiles::Read(const std::string& file) {
+  auto found = read_.find(file);
+  if (found == read_.end()) found = read_.emplace(file, ProfileSnapshot::Read(file)).first;
+  return found->second;
+}
+
 void LoadLanguageTexts(LanguageTexts& texts, std::string& language) {
+  LanguageFiles files;
+  LoadLanguageTexts(texts, language, files);
+}
+
+void LoadLanguageTexts(LanguageTexts& texts, std::string& language, LanguageFiles& files) {
   if (language.find_first_not_of(' ') == std::string::npos) language = "DE";
-  // Every field is overwritten, so nothing of the previous client's language survives.
-  for (const TextField& t : kReadOrder) texts.*t.field = GetLanguageText(language, t.key);
+  // The file is chosen once and read once for all eight texts, so they come from one version
+  // of it; every field is overwritten, so nothing of the previous client's language survives.
+  const ProfileSnapshot& file = files.Read(LanguageFileOf(language));
+  for (const TextField& t : kReadOrder) texts.*t.field = file.Get("Values", t.key);
 }
 
 std::vector<std::string> LanguageTextKeys() {
   std::vector<std::string> keys;
   for (const TextField& t : kReadOrder) keys.emplace_back(t.key);
   return keys;
+}
+
+std::string LanguageFileOf(const std::string& language) {
+  return LanguageFileFor(GetWindowsDir(), language);
 }
 
 std::string LanguageFileFor(const std::string& windowsDir, const std::string& language) {
@@ -64,8 +80,7 @@ std::string LanguageFileFor(const std::string& windowsDir, const std::string& la
 }
 
 std::string GetLanguageText(const std::string& language, const std::string& key) {
-  // Asked anew for every key: no cache of the directory or of the chosen file.
-  return ReadIniString(LanguageFileFor(GetWindowsDir(), language), "Values", key);
+  return ProfileSnapshot::Read(LanguageFileOf(language)).Get("Values", key);
 }
 
 }  // namespace zarn

@@ -2,8 +2,11 @@
 // directory (ZarnLanguage_XX.ini, section [Values]); the German file stands in for a missing one.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "settings/profile_snapshot.h"
 
 namespace zarn {
 
@@ -18,8 +21,23 @@ struct LanguageTexts {
   std::string ProgressExecuteExe;
 };
 
-// Overwrites all eight texts. A blank language sets the caller's variable to "DE".
+// The language files one run has read, each read once however many clients name it.
+class LanguageFiles {
+ public:
+  const ProfileSnapshot& Read(const std::string& file);
+
+ private:
+  std::map<std::string, ProfileSnapshot> read_;
+};
+
+// Overwrites all eight texts from one read of the language's file (or of the German file when
+// the language has none). A blank language sets the caller's variable to "DE".
 void LoadLanguageTexts(LanguageTexts& texts, std::string& language);
+// The same, taking the file from those the run has read already.
+void LoadLanguageTexts(LanguageTexts& texts, std::string& language, LanguageFiles& files);
+
+// The file a language's texts come from: its own, or the German file when it has none.
+std::string LanguageFileOf(const std::string& language);
 
 // The eight keys of the [Values] section, in the order they are read.
 std::vector<std::string> LanguageTextKeys();

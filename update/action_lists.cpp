@@ -5,7 +5,7 @@
 #include "log/activity_log.h"
 #include "platform/win32api.h"
 #include "settings/placeholders.h"
-#include "settings/profile.h"
+#include "settings/profile_snapshot.h"
 #include "settings/system_dirs.h"
 #include "system/com_registration.h"
 #include "system/file_ops.h"
@@ -144,11 +144,11 @@ void AdvanceProgress(RunState& run, const WorkingCopies& work, const ListSpec& l
   Api().Sleep(static_cast<DWORD>(work.BreakTime));
 }
 
-void RunList(RunState& run, const WorkingCopies& work, const ListSpec& list) {
-  const std::string descriptor = work.ServerPath + "\\Update.ini";
+void RunList(RunState& run, const WorkingCopies& work, const ListSpec& list,
+             const ProfileSnapshot& descriptor) {
   const std::int32_t count = run.records.updates[work.ClientIndex].*list.count;
   for (long long j = 1; j <= count; ++j) {
-    const std::string raw = ReadIniString(descriptor, list.section, std::to_string(j));
+    const std::string raw = descriptor.Get(list.section, std::to_string(j));
     Entry entry;
     if (list.target == TargetRule::kFontsFolder) {
       entry.name = FileNameOf(raw);
@@ -188,7 +188,15 @@ std::vector<ActionListKind> ActionListKinds() {
 }
 
 void RunActionLists(RunState& run, const WorkingCopies& work) {
-  for (const ListSpec& list : kLists) RunList(run, work, list);
+  // The lists come from the Update.ini that gave the client's [Update] keys, so a file saved
+  // meanwhile cannot mix its lists with the counts and the version of the one before. Records
+  // made without a run (in tests) have no snapshot yet: the file is read once here.
+  const auto& kept = run.records.descriptors;
+  const std::size_t index = static_cast<std::size_t>(work.ClientIndex);
+  const ProfileSnapshot descriptor = index < kept.size() && kept[index].has_value()
+                                         ? *kept[index]
+                                         : ProfileSnapshot::Read(DescriptorPath(work.ServerPath));
+  for (const ListSpec& list : kLists) RunList(run, work, list, descriptor);
 }
 
 }  // namespace zarn

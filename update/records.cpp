@@ -1,6 +1,7 @@
 #include "update/records.h"
 
 #include <limits>
+#include <utility>
 
 #include "platform/win32api.h"
 #include "settings/ansi_text.h"
@@ -94,13 +95,25 @@ bool ClientRecords::IsPending(std::int32_t index) const {
   return clients[index].ClientVersion < updates[index].UpdateVersion;
 }
 
+std::string DescriptorPath(const std::string& serverPath) { return serverPath + "\\Update.ini"; }
+
 std::string ReadClientValue(const std::string& fileName, std::int32_t kind) {
   if (kind < kClientServerpath || kind > kClientLanguage) return {};
-  return ReadIniString(GetWindowsDir() + "\\" + fileName, "Update", kClientKeys[kind]);
+  return ReadClientValue(ProfileSnapshot::Read(GetWindowsDir() + "\\" + fileName), kind);
+}
+
+std::string ReadClientValue(const ProfileSnapshot& versionFile, std::int32_t kind) {
+  if (kind < kClientServerpath || kind > kClientLanguage) return {};
+  return versionFile.Get("Update", kClientKeys[kind]);
 }
 
 UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& key, ValueKind kind) {
-  return InterpretUpdateValue(key, kind, ReadIniString(serverPath + "\\Update.ini", "Update", key));
+  return ReadUpdateValue(ProfileSnapshot::Read(DescriptorPath(serverPath)), key, kind);
+}
+
+UpdateValue ReadUpdateValue(const ProfileSnapshot& descriptor, const std::string& key,
+                            ValueKind kind) {
+  return InterpretUpdateValue(key, kind, descriptor.Get("Update", key));
 }
 
 UpdateValue InterpretUpdateValue(const std::string& key, ValueKind kind, const std::string& raw) {
@@ -131,8 +144,12 @@ UpdateValue InterpretUpdateValue(const std::string& key, ValueKind kind, const s
 }
 
 void ReadUpdateInfo(UpdateInfo& update, std::int32_t index, const std::string& serverPath) {
+  ReadUpdateInfo(update, index, ProfileSnapshot::Read(DescriptorPath(serverPath)));
+}
+
+void ReadUpdateInfo(UpdateInfo& update, std::int32_t index, const ProfileSnapshot& descriptor) {
   for (const UpdateKey& k : kUpdateKeys) {
-    const UpdateValue value = ReadUpdateValue(serverPath, k.key, k.kind);
+    const UpdateValue value = ReadUpdateValue(descriptor, k.key, k.kind);
     if (k.text != nullptr) update.*k.text = std::get<std::string>(value);
     if (k.number != nullptr) update.*k.number = std::get<std::int32_t>(value);
     if (k.flag != nullptr) update.*k.flag = std::get<bool>(value);
@@ -174,18 +191,24 @@ void LoadClients(ClientRecords& records) {
   const std::int32_t count = static_cast<std::int32_t>(records.versionFileNames.size());
   records.clients.assign(count, ClientInfo{});
   records.updates.assign(count, UpdateInfo{});
+  records.descriptors.assign(count, std::nullopt);
+  const std::string windowsDir = GetWindowsDir();
   for (std::int32_t i = 0; i < count; ++i) {
     const std::string& name = records.versionFileNames[i];
     ClientInfo& client = records.clients[i];
     client.VersionFile = name;
     client.Index = i;
-    client.ServerPath = ReadClientValue(name, kClientServerpath);
-    client.Language = ReadClientValue(name, kClientLanguage);
+    const ProfileSnapshot versionFile = ProfileSnapshot::Read(windowsDir + "\\" + name);
+    client.ServerPath = ReadClientValue(versionFile, kClientServerpath);
+    client.Language = ReadClientValue(versionFile, kClientLanguage);
     // An empty or unreadable version counts as 0, so the update gets installed.
     std::int32_t version = 0;
-    if (!ParseNumber(ReadClientValue(name, kClientClientversion), version)) version = 0;
+    if (!ParseNumber(ReadClientValue(versionFile, kClientClientversion), version)) version = 0;
     client.ClientVersion = version;
-    ReadUpdateInfo(records.updates[i], client.Index, client.ServerPath);
+    ProfileSnapshot descriptor = ProfileSnapshot::Read(DescriptorPath(client.ServerPath));
+    ReadUpdateInfo(records.updates[i], client.Index, descriptor);
+    // Only a pending client's lists are read later; the others' files are not kept in memory.
+    if (records.IsPending(i)) records.descriptors[i] = std::move(descriptor);
   }
 }
 

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "settings/profile_snapshot.h"
 
 namespace zarn {
 
@@ -59,6 +62,9 @@ struct ClientRecords {
   std::vector<std::string> versionFileNames;
   std::vector<ClientInfo> clients;
   std::vector<UpdateInfo> updates;
+  // The Update.ini of each pending client as it was read for its [Update] keys: its lists come
+  // from this same version of the file. None for a client that is not pending.
+  std::vector<std::optional<ProfileSnapshot>> descriptors;
 
   std::int32_t Count() const { return static_cast<std::int32_t>(clients.size()); }
   // A client is pending when its installed version is below the one its update folder offers.
@@ -67,11 +73,19 @@ struct ClientRecords {
 
 // Lists the version files of the Windows directory and reads their records (LoadClients).
 ClientRecords FindClients();
-// Reads a client and an update record for every version file name, in their order.
+// Reads a client and an update record for every version file name, in their order: each version
+// file and each Update.ini is read once, and every value comes from that one read.
 void LoadClients(ClientRecords& records);
+// The forms that read their file themselves, and the forms over a file already read.
 std::string ReadClientValue(const std::string& fileName, std::int32_t kind);
+std::string ReadClientValue(const ProfileSnapshot& versionFile, std::int32_t kind);
 void ReadUpdateInfo(UpdateInfo& update, std::int32_t index, const std::string& serverPath);
+void ReadUpdateInfo(UpdateInfo& update, std::int32_t index, const ProfileSnapshot& descriptor);
 UpdateValue ReadUpdateValue(const std::string& serverPath, const std::string& key, ValueKind kind);
+UpdateValue ReadUpdateValue(const ProfileSnapshot& descriptor, const std::string& key,
+                            ValueKind kind);
+// The descriptor of a client's update folder.
+std::string DescriptorPath(const std::string& serverPath);
 // What the run makes of a raw (read, trimmed) text of the [Update] key of that kind.
 UpdateValue InterpretUpdateValue(const std::string& key, ValueKind kind, const std::string& raw);
 

@@ -70,7 +70,7 @@ void RunUpdates(RunState& run) {
     const ClientInfo& client = records.clients[i];
     const UpdateInfo& update = records.updates[i];
     std::string language = client.Language;
-    LoadLanguageTexts(run.texts, language);
+    LoadLanguageTexts(run.texts, language, run.languageFiles);
     if (!records.IsPending(i)) continue;
 
     WorkingCopies work;

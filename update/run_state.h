@@ -24,6 +24,7 @@ struct RunState {
   std::int32_t stepSize = 0;      // percent per entry
   std::int32_t progress = 0;      // percent so far; may pass 100, the window shows at most 100
   LanguageTexts texts;
+  LanguageFiles languageFiles;  // each language file read once per run
   ProgressWindow window{texts};
   WindowsFamily windowsFamily;
   LogRun logs;  // what the run knows of its logs: waiting is bounded per run

@@ -8,29 +8,32 @@
 
 #include "platform/headless/headless_toolkit.h"
 #include "platform/toolkit.h"
+#include "lazy_imports.h"
 #include "resource.h"
 
 namespace zarn {
 namespace {
 
+namespace lazy = win32::lazy;
+
 constexpr char kClassName[] = "ZarnUpdateForm";
 
 // Owners of the GDI objects a painting makes, so no path leaks one.
 struct DeleteGdiObject {
-  void operator()(HGDIOBJ object) const { ::DeleteObject(object); }
+  void operator()(HGDIOBJ object) const { lazy::DeleteObject(object); }
 };
 using GdiObject = std::unique_ptr<std::remove_pointer<HGDIOBJ>::type, DeleteGdiObject>;
 
 struct DeleteMemoryDc {
-  void operator()(HDC dc) const { ::DeleteDC(dc); }
+  void operator()(HDC dc) const { lazy::DeleteDC(dc); }
 };
 using MemoryDc = std::unique_ptr<std::remove_pointer<HDC>::type, DeleteMemoryDc>;
 
 // Selects an object into a DC for the scope's length.
 class Selected {
  public:
-  Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
-  ~Selected() { ::SelectObject(dc_, old_); }
+  Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(lazy::SelectObject(dc, object)) {}
+  ~Selected() { lazy::SelectObject(dc_, old_); }
   Selected(const Selected&) = delete;
   Selected& operator=(const Selected&) = delete;
 
@@ -40,24 +43,24 @@ class Selected {
 };
 
 int ScreenDpi() {
-  HDC screen = ::GetDC(nullptr);
-  const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen != nullptr) ::ReleaseDC(nullptr, screen);
+  HDC screen = lazy::GetDC(nullptr);
+  const int dpi = screen != nullptr ? lazy::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen != nullptr) lazy::ReleaseDC(nullptr, screen);
   return dpi > 0 ? dpi : 96;
 }
 
 COLORREF ToColorRef(const FormColor& c) {
-  if (c.systemIndex >= 0) return ::GetSysColor(c.systemIndex);
+  if (c.systemIndex >= 0) return lazy::GetSysColor(c.systemIndex);
   return RGB((c.rgb >> 16) & 0xFF, (c.rgb >> 8) & 0xFF, c.rgb & 0xFF);
 }
 
 void PaintForm(HDC dc, const Form& form, int dpi, const RECT& client) {
   auto px = [dpi](std::int32_t twips) { return TwipsToPixels(twips, dpi); };
   {
-    GdiObject back(::CreateSolidBrush(ToColorRef(form.backColor)));
-    ::FillRect(dc, &client, static_cast<HBRUSH>(back.get()));
+    GdiObject back(lazy::CreateSolidBrush(ToColorRef(form.backColor)));
+    lazy::FillRect(dc, &client, static_cast<HBRUSH>(back.get()));
   }
-  ::SetBkMode(dc, TRANSPARENT);
+  lazy::SetBkMode(dc, TRANSPARENT);
   for (const FormElement& e : form.elements) {
     if (!e.visible || e.kind == ElementKind::Timer) continue;
     const RECT box = {px(e.left), px(e.top), px(e.left) + px(e.width), px(e.top) + px(e.height)};
@@ -66,35 +69,35 @@ void PaintForm(HDC dc, const Form& form, int dpi, const RECT& client) {
       case ElementKind::FilledRect:
       case ElementKind::OutlineRect:
         if (e.kind == ElementKind::FilledRect && e.filled) {
-          GdiObject fill(::CreateSolidBrush(ToColorRef(e.fillColor)));
-          ::FillRect(dc, &box, static_cast<HBRUSH>(fill.get()));
+          GdiObject fill(lazy::CreateSolidBrush(ToColorRef(e.fillColor)));
+          lazy::FillRect(dc, &box, static_cast<HBRUSH>(fill.get()));
         }
         if (e.bordered) {
           // One pixel wide, inside the shape's box.
-          GdiObject border(::CreateSolidBrush(ToColorRef(e.borderColor)));
-          ::FrameRect(dc, &box, static_cast<HBRUSH>(border.get()));
+          GdiObject border(lazy::CreateSolidBrush(ToColorRef(e.borderColor)));
+          lazy::FrameRect(dc, &box, static_cast<HBRUSH>(border.get()));
         }
         break;
       case ElementKind::Label: {
         GdiObject font;
-        HGDIOBJ useFont = ::GetStockObject(DEFAULT_GUI_FONT);
+        HGDIOBJ useFont = lazy::GetStockObject(DEFAULT_GUI_FONT);
         if (!e.font.IsStandard()) {
-          font.reset(::CreateFontA(-PointsToPixels(e.font.points, dpi), 0, 0, 0, e.font.weight,
-                                   FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                   DEFAULT_PITCH | FF_DONTCARE, e.font.face.c_str()));
+          font.reset(lazy::CreateFontA(-PointsToPixels(e.font.points, dpi), 0, 0, 0, e.font.weight,
+                                       FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                       DEFAULT_PITCH | FF_DONTCARE, e.font.face.c_str()));
           if (font) useFont = font.get();
         }
         Selected selectFont(dc, useFont);
-        ::SetTextColor(dc, ToColorRef(e.textColor));
+        lazy::SetTextColor(dc, ToColorRef(e.textColor));
         // Texts come from files and name files: an "&" is shown as it stands (DT_NOPREFIX).
         UINT format = DT_TOP | DT_WORDBREAK | DT_NOPREFIX;
         format |= e.align == TextAlign::Center ? DT_CENTER : DT_LEFT;
-        const int saved = ::SaveDC(dc);
-        ::IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+        const int saved = lazy::SaveDC(dc);
+        lazy::IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
         RECT textBox = box;
-        ::DrawTextA(dc, e.text.c_str(), static_cast<int>(e.text.size()), &textBox, format);
-        ::RestoreDC(dc, saved);
+        lazy::DrawTextA(dc, e.text.c_str(), static_cast<int>(e.text.size()), &textBox, format);
+        lazy::RestoreDC(dc, saved);
         break;
       }
       case ElementKind::Timer:
@@ -112,66 +115,66 @@ class GdiToolkit : public Toolkit {
 
   static bool RegisterFormClass() {
     WNDCLASSA wc = {};
-    if (::GetClassInfoA(::GetModuleHandleA(nullptr), kClassName, &wc)) return true;
+    if (lazy::GetClassInfoA(::GetModuleHandleA(nullptr), kClassName, &wc)) return true;
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = &GdiToolkit::WindowProc;
     wc.hInstance = ::GetModuleHandleA(nullptr);
-    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    wc.hCursor = lazy::LoadCursor(nullptr, IDC_ARROW);
     // The program's icon, where the exe carries it; a borderless window out of the task bar
     // shows it nowhere.
-    wc.hIcon = ::LoadIconA(wc.hInstance, MAKEINTRESOURCEA(IDI_ZARNUPDATE));
+    wc.hIcon = lazy::LoadIconA(wc.hInstance, MAKEINTRESOURCEA(IDI_ZARNUPDATE));
     wc.lpszClassName = kClassName;
-    return ::RegisterClassA(&wc) != 0;
+    return lazy::RegisterClassA(&wc) != 0;
   }
 
   void Create(Form& form) override {
     if (Find(form) != nullptr) return;
     const int width = TwipsToPixels(form.width, dpi_);
     const int height = TwipsToPixels(form.height, dpi_);
-    const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    const int left = (lazy::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (lazy::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     auto w = std::make_unique<Window>();
     w->toolkit = this;
     w->form = &form;
-    w->hwnd =
-        ::CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, form.name.c_str(), WS_POPUP, left, top,
-                          width, height, nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    w->hwnd = lazy::CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, form.name.c_str(), WS_POPUP, left,
+                                    top, width, height, nullptr, nullptr,
+                                    ::GetModuleHandleA(nullptr), nullptr);
     if (w->hwnd == nullptr) return;  // no window: the form stays closed and shows nothing
-    ::SetWindowLongPtrA(w->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
+    lazy::SetWindowLongPtrA(w->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
     for (std::size_t i = 0; i < form.elements.size(); ++i) {
       const FormElement& e = form.elements[i];
       if (e.kind == ElementKind::Timer && e.intervalMs > 0 && e.onTimer) {
-        ::SetTimer(w->hwnd, i + 1, e.intervalMs, nullptr);
+        lazy::SetTimer(w->hwnd, i + 1, e.intervalMs, nullptr);
       }
     }
     windows_.push_back(std::move(w));
   }
 
   void Show(Form& form) override {
-    if (Window* w = Find(form)) ::ShowWindow(w->hwnd, SW_SHOW);
+    if (Window* w = Find(form)) lazy::ShowWindow(w->hwnd, SW_SHOW);
   }
 
   void ShowModal(Form& form) override {
     Window* w = Find(form);
     if (w == nullptr) return;
-    ::ShowWindow(w->hwnd, SW_SHOW);
-    ::UpdateWindow(w->hwnd);
+    lazy::ShowWindow(w->hwnd, SW_SHOW);
+    lazy::UpdateWindow(w->hwnd);
     MSG msg;
     while (Find(form) != nullptr) {
-      const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+      const BOOL got = lazy::GetMessageA(&msg, nullptr, 0, 0);
       if (got == 0) {
         // WM_QUIT belongs to an outer loop: hand it back and stop waiting.
-        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        lazy::PostQuitMessage(static_cast<int>(msg.wParam));
         return;
       }
       if (got == -1) return;
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
+      lazy::TranslateMessage(&msg);
+      lazy::DispatchMessageA(&msg);
     }
   }
 
   void Invalidate(Form& form) override {
-    if (Window* w = Find(form)) ::InvalidateRect(w->hwnd, nullptr, FALSE);
+    if (Window* w = Find(form)) lazy::InvalidateRect(w->hwnd, nullptr, FALSE);
   }
 
   void Close(Form& form) override {
@@ -179,9 +182,9 @@ class GdiToolkit : public Toolkit {
       if ((*it)->form != &form) continue;
       std::unique_ptr<Window> w = std::move(*it);
       windows_.erase(it);
-      for (std::size_t i = 0; i < form.elements.size(); ++i) ::KillTimer(w->hwnd, i + 1);
-      ::SetWindowLongPtrA(w->hwnd, GWLP_USERDATA, 0);
-      ::DestroyWindow(w->hwnd);
+      for (std::size_t i = 0; i < form.elements.size(); ++i) lazy::KillTimer(w->hwnd, i + 1);
+      lazy::SetWindowLongPtrA(w->hwnd, GWLP_USERDATA, 0);
+      lazy::DestroyWindow(w->hwnd);
       return;
     }
   }
@@ -194,18 +197,18 @@ class GdiToolkit : public Toolkit {
 
   void DoEvents() override {
     MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (lazy::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
-        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        lazy::PostQuitMessage(static_cast<int>(msg.wParam));
         return;
       }
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
+      lazy::TranslateMessage(&msg);
+      lazy::DispatchMessageA(&msg);
     }
   }
 
   int AskMessageBox(const std::string& text, const std::string& caption, unsigned type) override {
-    return ::MessageBoxA(nullptr, text.c_str(), caption.c_str(), type);
+    return lazy::MessageBoxA(nullptr, text.c_str(), caption.c_str(), type);
   }
 
  private:
@@ -223,15 +226,15 @@ class GdiToolkit : public Toolkit {
   }
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* w = reinterpret_cast<Window*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* w = reinterpret_cast<Window*>(lazy::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     switch (message) {
       case WM_ERASEBKGND:
         return 1;  // WM_PAINT covers every pixel
       case WM_PAINT: {
         PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
+        HDC dc = lazy::BeginPaint(hwnd, &ps);
         if (w != nullptr) w->toolkit->Paint(hwnd, dc, *w->form);
-        ::EndPaint(hwnd, &ps);
+        lazy::EndPaint(hwnd, &ps);
         return 0;
       }
       case WM_TIMER:
@@ -246,23 +249,23 @@ class GdiToolkit : public Toolkit {
       case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;  // they handle no input
       default:
-        return ::DefWindowProcA(hwnd, message, wParam, lParam);
+        return lazy::DefWindowProcA(hwnd, message, wParam, lParam);
     }
   }
 
   void Paint(HWND hwnd, HDC dc, const Form& form) {
     RECT client;
-    ::GetClientRect(hwnd, &client);
+    lazy::GetClientRect(hwnd, &client);
     // Painted off screen first, so the window never shows half a picture.
-    MemoryDc memory(::CreateCompatibleDC(dc));
-    GdiObject bitmap(::CreateCompatibleBitmap(dc, client.right, client.bottom));
+    MemoryDc memory(lazy::CreateCompatibleDC(dc));
+    GdiObject bitmap(lazy::CreateCompatibleBitmap(dc, client.right, client.bottom));
     if (!memory || !bitmap) {
       PaintForm(dc, form, dpi_, client);
       return;
     }
     Selected selectBitmap(memory.get(), bitmap.get());
     PaintForm(memory.get(), form, dpi_, client);
-    ::BitBlt(dc, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
+    lazy::BitBlt(dc, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
   }
 
   int dpi_;
@@ -272,10 +275,10 @@ class GdiToolkit : public Toolkit {
 // Whether this session can open windows at all (Wine without a display cannot).
 bool CanOpenWindows() {
   if (!GdiToolkit::RegisterFormClass()) return false;
-  HWND probe = ::CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr,
-                                 nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  HWND probe = lazy::CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 1, 1,
+                                     nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
   if (probe == nullptr) return false;
-  ::DestroyWindow(probe);
+  lazy::DestroyWindow(probe);
   return true;
 }
 

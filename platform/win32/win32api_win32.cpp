@@ -1,27 +1,46 @@
-// The Windows build's table: the real calls, unchanged.
+// The Windows build's table: the real calls, unchanged. Those of the libraries that a run with
+// nothing to do never needs are bound on their first call (lazy_imports.h).
 #include "platform/win32api.h"
 
+#include "lazy_imports.h"
+
 namespace zarn {
+namespace {
+
+// Every run looks for spooled log lines in the common application data folder. The environment
+// names that folder on every Windows since Vista (ProgramData), so a run with nothing to do finds
+// it through kernel32 alone; only where the variable is missing or too long is the shell asked,
+// which maps shell32 and its dependencies.
+HRESULT CommonFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
+  if (folder == CSIDL_COMMON_APPDATA && token == nullptr && path != nullptr) {
+    const DWORD length = ::GetEnvironmentVariableA("ProgramData", path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return S_OK;
+  }
+  return win32::lazy::SHGetFolderPathA(owner, folder, token, flags, path);
+}
+
+}  // namespace
 
 Win32Api PlatformApi() {
+  namespace lazy = win32::lazy;
   Win32Api t;
   t.GetPrivateProfileStringA = ::GetPrivateProfileStringA;
   t.WritePrivateProfileStringA = ::WritePrivateProfileStringA;
   t.GetWindowsDirectoryA = ::GetWindowsDirectoryA;
   t.GetSystemDirectoryA = ::GetSystemDirectoryA;
-  t.GetUserNameA = ::GetUserNameA;
+  t.GetUserNameA = [](auto... a) { return lazy::GetUserNameA(a...); };
   t.GetComputerNameA = ::GetComputerNameA;
   t.GetEnvironmentStringsA = ::GetEnvironmentStringsA;
   t.FreeEnvironmentStringsA = ::FreeEnvironmentStringsA;
   t.MultiByteToWideChar = ::MultiByteToWideChar;
   t.WideCharToMultiByte = ::WideCharToMultiByte;
-  t.CharLowerBuffA = ::CharLowerBuffA;
-  t.CharUpperBuffA = ::CharUpperBuffA;
+  t.CharLowerBuffA = [](auto... a) { return lazy::CharLowerBuffA(a...); };
+  t.CharUpperBuffA = [](auto... a) { return lazy::CharUpperBuffA(a...); };
   t.FindFirstFileA = ::FindFirstFileA;
   t.FindNextFileA = ::FindNextFileA;
   t.FindClose = ::FindClose;
   t.CopyFileA = ::CopyFileA;
-  t.MakeSureDirectoryPathExists = ::MakeSureDirectoryPathExists;
+  t.MakeSureDirectoryPathExists = [](auto... a) { return lazy::MakeSureDirectoryPathExists(a...); };
   t.CreateFileA = ::CreateFileA;
   t.WriteFile = ::WriteFile;
   t.ReadFile = ::ReadFile;
@@ -31,14 +50,14 @@ Win32Api PlatformApi() {
   t.DeleteFileA = ::DeleteFileA;
   t.LockFile = ::LockFile;
   t.UnlockFile = ::UnlockFile;
-  t.ShellExecuteA = ::ShellExecuteA;
-  t.AddFontResourceA = ::AddFontResourceA;
-  t.SHGetFolderPathA = ::SHGetFolderPathA;
-  t.RegCreateKeyExA = ::RegCreateKeyExA;
-  t.RegEnumValueA = ::RegEnumValueA;
-  t.RegSetValueExA = ::RegSetValueExA;
-  t.RegCloseKey = ::RegCloseKey;
-  t.SendMessageTimeoutA = ::SendMessageTimeoutA;
+  t.ShellExecuteA = [](auto... a) { return lazy::ShellExecuteA(a...); };
+  t.AddFontResourceA = [](auto... a) { return lazy::AddFontResourceA(a...); };
+  t.SHGetFolderPathA = CommonFolderPath;
+  t.RegCreateKeyExA = [](auto... a) { return lazy::RegCreateKeyExA(a...); };
+  t.RegEnumValueA = [](auto... a) { return lazy::RegEnumValueA(a...); };
+  t.RegSetValueExA = [](auto... a) { return lazy::RegSetValueExA(a...); };
+  t.RegCloseKey = [](auto... a) { return lazy::RegCloseKey(a...); };
+  t.SendMessageTimeoutA = [](auto... a) { return lazy::SendMessageTimeoutA(a...); };
   t.LoadLibraryA = ::LoadLibraryA;
   t.GetProcAddress = ::GetProcAddress;
   t.FreeLibrary = ::FreeLibrary;
@@ -59,15 +78,15 @@ Win32Api PlatformApi() {
   t.SetUnhandledExceptionFilter = ::SetUnhandledExceptionFilter;
   t.GetVersionExA = ::GetVersionExA;
   t.GetCurrentProcess = ::GetCurrentProcess;
-  t.OpenProcessToken = ::OpenProcessToken;
-  t.LookupPrivilegeValueA = ::LookupPrivilegeValueA;
-  t.AdjustTokenPrivileges = ::AdjustTokenPrivileges;
-  t.ExitWindowsEx = ::ExitWindowsEx;
+  t.OpenProcessToken = [](auto... a) { return lazy::OpenProcessToken(a...); };
+  t.LookupPrivilegeValueA = [](auto... a) { return lazy::LookupPrivilegeValueA(a...); };
+  t.AdjustTokenPrivileges = [](auto... a) { return lazy::AdjustTokenPrivileges(a...); };
+  t.ExitWindowsEx = [](auto... a) { return lazy::ExitWindowsEx(a...); };
   t.Sleep = ::Sleep;
   t.GetLocalTime = ::GetLocalTime;
   t.GetDateFormatA = ::GetDateFormatA;
   t.GetTimeFormatA = ::GetTimeFormatA;
-  t.MessageBoxA = ::MessageBoxA;
+  t.MessageBoxA = [](auto... a) { return lazy::MessageBoxA(a...); };
   return t;
 }
 

@@ -5,13 +5,16 @@
 // as the action lists do, without carrying any action out. What must hold: the client is found
 // with its version file's values, every record field is within its kind's range, every read is
 // at most 299 characters and trimmed of blanks, and each kind agrees with the raw text it came
-// from. The checker then checks the same folder: it ends, and every finding names a line of the
-// file, a kind, what the run does and what was meant.
+// from. The run takes its values from a snapshot of the file (one read); the snapshot must answer
+// every name the file holds, and every name the run asks for, as the profile call over the
+// engine answers it. The checker then checks the same folder: it ends, and every finding names a
+// line of the file, a kind, what the run does and what was meant.
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "check/findings.h"
@@ -19,6 +22,7 @@
 #include "settings/ansi_text.h"
 #include "settings/placeholders.h"
 #include "settings/profile.h"
+#include "settings/profile_snapshot.h"
 #include "update/records.h"
 #include "update/run.h"
 
@@ -108,6 +112,38 @@ void CheckFindings(const std::string& folder, const std::string& bytes) {
   }
 }
 
+// The snapshot against the profile call over the engine: for the [Update] keys and the first list
+// entries, and for the section and key names the file's lines hold (a bounded number).
+void CheckSnapshotAgreesWithEngine(const std::string& file) {
+  const zarn::ProfileSnapshot snapshot = zarn::ProfileSnapshot::Read(file);
+  if (!snapshot.Found()) Fail("the snapshot does not find the descriptor", file);
+  std::vector<std::string> sections = {"Update", "NewFolder", "CopyFiles",
+                                       "Reg",    "Font",      "StartExe"};
+  std::vector<std::string> keys = {
+      "AppPath",   "COMRegister",  "CopyFiles", "ShutDown", "UpdateVersion",
+      "BreakTime", "WriteLogfile", "1",         "2"};
+  const zarn::profile::Document& doc = snapshot.Document();
+  for (const zarn::profile::Line& line : doc.Lines()) {
+    const std::string name(doc.NameOf(line));
+    // A NUL cannot cross the call; the snapshot of a UTF-16 file holds UTF-8 names.
+    if (name.empty() || name.find('\0') != std::string::npos || snapshot.IsUtf16()) continue;
+    if (line.kind == zarn::profile::Line::kSection && sections.size() < 16)
+      sections.push_back(name);
+    if (line.kind == zarn::profile::Line::kKey && keys.size() < 48) keys.push_back(name);
+  }
+  for (const std::string& section : sections) {
+    for (const std::string& key : keys) {
+      const std::string fromSnapshot = snapshot.Get(section, key);
+      const std::string fromCall = zarn::ReadIniString(file, section, key);
+      if (fromSnapshot != fromCall) {
+        Fail("the snapshot and the profile call disagree", "[" + section + "] " + key +
+                                                               ": snapshot [" + fromSnapshot +
+                                                               "], call [" + fromCall + "]");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -118,6 +154,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string descriptor = ServerDir() + "/Update.ini";
   if (!zarn::fuzz::WriteWholeFile(descriptor, data, size)) Fail("cannot write", descriptor);
+  CheckSnapshotAgreesWithEngine(descriptor);
 
   const zarn::ClientRecords found = zarn::FindClients();
   if (found.Count() != 1 || found.updates.size() != 1 || found.versionFileNames.size() != 1) {

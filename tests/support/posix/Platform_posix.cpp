@@ -17,6 +17,12 @@ namespace zarn::test {
 
 bool IsWindowsBuild() { return false; }
 
+bool RunListingLoadedLibraries(const fs::path&, const std::map<std::string, std::string>&, int,
+                               std::vector<std::string>* libraries) {
+  libraries->clear();
+  return false;
+}
+
 std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e != nullptr; ++e) {

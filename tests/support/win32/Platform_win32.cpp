@@ -19,10 +19,10 @@ void UnsetEnv(const std::string& name) {
   _putenv_s(name.c_str(), "");
 }
 
-RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env, int timeoutMs,
-                     const fs::path& outputFile) {
-  // Build the child's environment block from ours, with the given entries replaced.
+namespace {
+
+// The child's environment block: ours, with the given entries replaced.
+std::string EnvironmentBlock(const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> merged;
   if (LPCH block = ::GetEnvironmentStringsA()) {
     for (const char* e = block; *e != '\0'; e += std::strlen(e) + 1) {
@@ -36,7 +36,83 @@ RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
   std::string envBlock;
   for (const auto& [k, v] : merged) envBlock += k + "=" + v + '\0';
   envBlock += '\0';
+  return envBlock;
+}
 
+// The file name of a library by the handle the debug event gives, in lower case.
+std::string LibraryName(HANDLE file) {
+  char path[MAX_PATH * 2];
+  const DWORD n = ::GetFinalPathNameByHandleA(file, path, sizeof path, FILE_NAME_NORMALIZED);
+  if (n == 0 || n >= sizeof path) return "?";
+  std::string name(path, n);
+  name = name.substr(name.find_last_of("\\/") + 1);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return name;
+}
+
+}  // namespace
+
+bool RunListingLoadedLibraries(const fs::path& exe, const std::map<std::string, std::string>& env,
+                               int timeoutMs, std::vector<std::string>* libraries) {
+  libraries->clear();
+  std::string envBlock = EnvironmentBlock(env);
+  std::string command = "\"" + exe.string() + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
+                        &envBlock[0], nullptr, &si, &pi)) {
+    return false;
+  }
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  bool ended = false;
+  while (!ended) {
+    const ULONGLONG now = ::GetTickCount64();
+    DEBUG_EVENT event = {};
+    if (now >= deadline || !::WaitForDebugEvent(&event, static_cast<DWORD>(deadline - now))) break;
+    DWORD status = DBG_CONTINUE;
+    switch (event.dwDebugEventCode) {
+      case CREATE_PROCESS_DEBUG_EVENT:
+        if (event.u.CreateProcessInfo.hFile != nullptr) {
+          ::CloseHandle(event.u.CreateProcessInfo.hFile);
+        }
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        if (event.u.LoadDll.hFile != nullptr) {
+          libraries->push_back(LibraryName(event.u.LoadDll.hFile));
+          ::CloseHandle(event.u.LoadDll.hFile);
+        }
+        break;
+      case EXCEPTION_DEBUG_EVENT:
+        // The loader's first breakpoint is the debugger's; every other exception is the
+        // program's own to handle.
+        if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+          status = DBG_EXCEPTION_NOT_HANDLED;
+        }
+        break;
+      case EXIT_PROCESS_DEBUG_EVENT:
+        ended = true;
+        break;
+      default:
+        break;
+    }
+    ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+  }
+  if (!ended) {
+    ::TerminateProcess(pi.hProcess, 1);
+    ::DebugActiveProcessStop(pi.dwProcessId);
+  }
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return ended;
+}
+
+RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, int timeoutMs,
+                     const fs::path& outputFile) {
+  std::string envBlock = EnvironmentBlock(env);
   std::string command = "\"" + exe.string() + "\"";
   for (const auto& a : args) command += " \"" + a + "\"";
 

@@ -153,18 +153,23 @@ TEST_F(LanguageTextsTest, NotAnOrdinaryFileCountsAsMissing) {
   }
 }
 
-TEST_F(LanguageTextsTest, ReadsTheKeysInOrderAndLooksForTheFileEveryTime) {
+// One run reads each file once: the language's file is looked for once, and the file chosen (here
+// the German one, FR having none) is opened once for all eight texts; no profile call is made.
+TEST_F(LanguageTextsTest, LooksForTheFileOnceAndReadsItOnceForAllEightTexts) {
   Write("ZarnLanguage_DE.ini", LanguageFile("DE"));
-  std::vector<std::string> keysRead;
-  std::vector<std::string> filesRead;
+  std::vector<std::string> filesOpened;
   int searches = 0;
-  const auto realRead = Api().GetPrivateProfileStringA;
-  Api().GetPrivateProfileStringA = [&, realRead](LPCSTR app, LPCSTR key, LPCSTR def, LPSTR ret,
-                                                 DWORD size, LPCSTR file) {
-    EXPECT_STREQ(app, "Values");
-    keysRead.push_back(key);
-    filesRead.push_back(file);
-    return realRead(app, key, def, ret, size, file);
+  int profileCalls = 0;
+  Api().GetPrivateProfileStringA = [&](LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD, LPCSTR) {
+    ++profileCalls;
+    return DWORD{0};
+  };
+  const auto realOpen = Api().CreateFileA;
+  Api().CreateFileA = [&, realOpen](LPCSTR name, DWORD access, DWORD share,
+                                    LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                    HANDLE templateFile) {
+    filesOpened.push_back(name);
+    return realOpen(name, access, share, security, disposition, flags, templateFile);
   };
   const auto realFind = Api().FindFirstFileA;
   Api().FindFirstFileA = [&, realFind](LPCSTR pattern, LPWIN32_FIND_DATAA data) {
@@ -174,13 +179,9 @@ TEST_F(LanguageTextsTest, ReadsTheKeysInOrderAndLooksForTheFileEveryTime) {
   };
   std::string code = "fr";
   LoadLanguageTexts(texts_, code);
-  const std::vector<std::string> order = {
-      "ProgressBarInfoDefault", "ProgressCaption",  "ProgressCOMServerRegister",
-      "ProgressExecuteExe",     "ProgressFileCopy", "ProgressFontCopyRegister",
-      "ProgressInfo",           "ProgressNewFolder"};
-  EXPECT_EQ(keysRead, order);
-  EXPECT_EQ(searches, 8);
-  for (const std::string& f : filesRead) EXPECT_EQ(f, windowsDir_ + "\\ZarnLanguage_DE.ini");
+  EXPECT_EQ(searches, 1);
+  EXPECT_EQ(profileCalls, 0);
+  EXPECT_EQ(filesOpened, std::vector<std::string>{windowsDir_ + "\\ZarnLanguage_DE.ini"});
   EXPECT_EQ(Fields(texts_), Expected("DE", {}));
 }
 
