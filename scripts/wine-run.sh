@@ -15,4 +15,11 @@ for arg in "$@"; do
     break
   fi
 done
-exec wine "$@"
+# Each test process (and the programs it starts) keeps spooled log lines in a folder of its own,
+# so that tests running side by side never deliver or move each other's lines.
+state="$(mktemp -d /tmp/zarn-wine-state.XXXXXX)"
+export ZARN_STATE_DIR="Z:${state//\//\\}"
+wine "$@"
+status=$?
+rm -rf "$state"
+exit "$status"

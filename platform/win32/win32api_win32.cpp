@@ -10,11 +10,14 @@ namespace {
 // Every run looks for spooled log lines in the common application data folder. The environment
 // names that folder on every Windows since Vista (ProgramData), so a run with nothing to do finds
 // it through kernel32 alone; only where the variable is missing or too long is the shell asked,
-// which maps shell32 and its dependencies.
+// which maps shell32 and its dependencies. ZARN_STATE_DIR, when set, stands for the folder, as
+// on the host: the tests give every test process a spool of its own with it.
 HRESULT CommonFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
   if (folder == CSIDL_COMMON_APPDATA && token == nullptr && path != nullptr) {
-    const DWORD length = ::GetEnvironmentVariableA("ProgramData", path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) return S_OK;
+    for (const char* name : {"ZARN_STATE_DIR", "ProgramData"}) {
+      const DWORD length = ::GetEnvironmentVariableA(name, path, MAX_PATH);
+      if (length > 0 && length < MAX_PATH) return S_OK;
+    }
   }
   return win32::lazy::SHGetFolderPathA(owner, folder, token, flags, path);
 }

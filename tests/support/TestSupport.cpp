@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
+#include "system/registration_child.h"
 
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -7,6 +9,21 @@
 #include <sstream>
 
 namespace zarn::test {
+namespace {
+
+// A COM registration starts the running program again as its registration child. In a test
+// program that is the test program itself: it acts as the child before any test runs, as the
+// product does in main, instead of running every test again.
+const bool kActedAsRegistrationChild = [] {
+  const std::vector<std::string> args = ProcessArguments();
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  const int argc = static_cast<int>(argv.size());
+  if (!IsRegistrationChild(argc, argv.data())) return false;
+  std::exit(RunRegistrationChild(argc, argv.data()));
+}();
+
+}  // namespace
 
 ScopedTempDir::ScopedTempDir() {
   static std::atomic<int> counter{0};

@@ -66,4 +66,7 @@ bool RunListingLoadedLibraries(const fs::path& exe, const std::map<std::string, 
 // True on the Windows build.
 bool IsWindowsBuild();
 
+// The arguments the process was started with, argv[0] first.
+std::vector<std::string> ProcessArguments();
+
 }  // namespace zarn::test

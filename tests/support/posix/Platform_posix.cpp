@@ -17,6 +17,19 @@ namespace zarn::test {
 
 bool IsWindowsBuild() { return false; }
 
+std::vector<std::string> ProcessArguments() {
+  std::vector<std::string> args;
+  const std::string all = ReadBytes("/proc/self/cmdline");
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == '\0') {
+      args.push_back(all.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return args;
+}
+
 bool RunListingLoadedLibraries(const fs::path&, const std::map<std::string, std::string>&, int,
                                std::vector<std::string>* libraries) {
   libraries->clear();

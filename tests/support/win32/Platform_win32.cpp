@@ -7,6 +7,12 @@
 
 namespace zarn::test {
 
+std::vector<std::string> ProcessArguments() {
+  std::vector<std::string> args;
+  for (int i = 0; i < __argc; ++i) args.push_back(__argv[i]);
+  return args;
+}
+
 bool IsWindowsBuild() { return true; }
 
 void SetEnv(const std::string& name, const std::string& value) {

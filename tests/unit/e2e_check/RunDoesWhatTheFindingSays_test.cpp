@@ -196,12 +196,8 @@ TEST(RunDoesWhatTheFindingSays, EachCase) {
 
     ASSERT_TRUE(run.Run()) << run.Output();
 
-    // Wine honours a UTF-8 byte-order mark in profile files, Windows does not: under Wine the
-    // section is seen and the update installs. The checker follows Windows.
-    if (c.utf8Mark && IsWindowsBuild()) {
-      EXPECT_TRUE(fs::exists(app / "tool.txt")) << "Wine now reads the mark as Windows does";
-      continue;
-    }
+    // Wine's own profile calls honour a UTF-8 byte-order mark, Windows' do not; the run reads
+    // its files through its own snapshot, which reads them as Windows does, on both builds.
     const std::string version = ReadBytes(run.windowsDir() / "ZarnVersionCase.ini");
     EXPECT_EQ(faults::Contains(version, "Clientversion=2\r\n"), c.versionWritten) << version;
     std::vector<std::string> want;
