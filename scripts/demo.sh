@@ -7,7 +7,7 @@ if [ "$(id -u)" = 0 ]; then scripts/setup.sh; fi
 . scripts/demo-common.sh
 
 cmake --preset native >/dev/null
-cmake --build --preset native --target zarnupdate zarn_comserver_ok >/dev/null
+cmake --build --preset native --target zarnupdate zarncheck zarn_comserver_ok >/dev/null
 
 sandbox="$(mktemp -d /tmp/zarnupdate-demo.XXXXXX)"
 windows="$sandbox/windows"
@@ -20,6 +20,8 @@ make_update_folder "$server" "$app" build/native/bin/zarn_comserver_ok.so
 write_version_file "$windows/ZarnVersionZarnDemo.ini" "$server"
 
 echo "Sandbox: $sandbox"
+echo "Checking the update folder first, as an admin would before any workstation runs it ..."
+build/native/bin/zarncheck --windows "$windows" "$server"
 echo "Running the update (Windows directory $windows) ..."
 # A recording systemctl first on PATH: the sample asks for no shutdown, and a demo never
 # reaches the real one.
