@@ -1,4 +1,5 @@
 #include "hostpath.h"
+#include "platform/utf8.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -27,19 +28,6 @@ char AnsiOf(std::uint32_t cp) {
     if (kHigh1252[i] == cp) return static_cast<char>(0x80 + i);
   }
   return '?';
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 bool Exists(const std::string& path) {
