@@ -140,6 +140,17 @@ std::int32_t EntryNumber(const std::string& name) {
   return n;
 }
 
+// What the empty entries of a list come to, as its operations answer it.
+std::string EmptyEntriesCome(EmptyEntry outcome) {
+  switch (outcome) {
+    case EmptyEntry::kSkipped:
+      return " each one skipped";
+    case EmptyEntry::kFails:
+      return " each one a failed action at every workstation";
+  }
+  return "";
+}
+
 int EditDistance(const std::string& a, const std::string& b) {
   std::vector<int> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
@@ -439,9 +450,7 @@ class DescriptorChecker : public Checker {
     if (count <= 0) return;
     const std::int64_t missing =
         static_cast<std::int64_t>(count) - static_cast<std::int64_t>(filled.size());
-    const std::string what = list.skipsEmptyEntry
-                                 ? " each one skipped"
-                                 : " each one a failed action at every workstation";
+    const std::string what = EmptyEntriesCome(list.emptyEntry);
     if (count > kAbsurdCount) {
       Add(FindingKind::kCountAbsurd, countLine, kUpdate, countKey,
           Quote(countKey, countRaw) + ": the run works through " + std::to_string(count) +

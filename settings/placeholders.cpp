@@ -57,7 +57,7 @@ std::string FileNameOf(const std::string& path) {
 std::string ExpandPath(const std::string& entry, const std::string& appPath) {
   // The application folder goes in unlowered; the next step's lower-casing takes care of it.
   std::string text = ReplaceAll(lowerAnsi(entry), kAppPath, appPath);
-  // All eight values are asked for on every call, whether the entry uses them or not.
+  // Every step's value is asked for on every call, whether the entry uses it or not.
   for (const Placeholder& step : kSteps) {
     text = lowerAnsi(ReplaceAll(text, step.token, step.value()));
   }

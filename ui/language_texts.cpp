@@ -1,5 +1,7 @@
 #include "ui/language_texts.h"
 
+#include <iterator>
+
 #include "platform/win32api.h"
 #include "settings/ansi_text.h"
 #include "settings/system_dirs.h"
@@ -8,22 +10,23 @@ namespace zarn {
 
 namespace {
 
-struct TextField {
-  const char* key;
-  std::string LanguageTexts::*field;
+// A text's field bears its key's name, so no row can pair a key with another key's field.
+#define ZARN_TEXT(name) \
+  LanguageTextKind { #name, &LanguageTexts::name }
+
+// Every text of the record, in read order; the record keeps its own field order.
+constexpr LanguageTextKind kReadOrder[] = {
+    ZARN_TEXT(ProgressBarInfoDefault),
+    ZARN_TEXT(ProgressCaption),
+    ZARN_TEXT(ProgressCOMServerRegister),
+    ZARN_TEXT(ProgressExecuteExe),
+    ZARN_TEXT(ProgressFileCopy),
+    ZARN_TEXT(ProgressFontCopyRegister),
+    ZARN_TEXT(ProgressInfo),
+    ZARN_TEXT(ProgressNewFolder),
 };
 
-// The read order; the record keeps its own field order.
-constexpr TextField kReadOrder[] = {
-    {"ProgressBarInfoDefault", &LanguageTexts::ProgressBarInfoDefault},
-    {"ProgressCaption", &LanguageTexts::ProgressCaption},
-    {"ProgressCOMServerRegister", &LanguageTexts::ProgressCOMServerRegister},
-    {"ProgressExecuteExe", &LanguageTexts::ProgressExecuteExe},
-    {"ProgressFileCopy", &LanguageTexts::ProgressFileCopy},
-    {"ProgressFontCopyRegister", &LanguageTexts::ProgressFontCopyRegister},
-    {"ProgressInfo", &LanguageTexts::ProgressInfo},
-    {"ProgressNewFolder", &LanguageTexts::ProgressNewFolder},
-};
+#undef ZARN_TEXT
 
 // An ordinary file only: a folder, or a hidden or system file, does not count as the language's
 // file. A name with a wildcard names no file (Windows cannot hold one), though the listing would
@@ -57,15 +60,19 @@ void LoadLanguageTexts(LanguageTexts& texts, std::string& language) {
 
 void LoadLanguageTexts(LanguageTexts& texts, std::string& language, LanguageFiles& files) {
   if (language.find_first_not_of(' ') == std::string::npos) language = "DE";
-  // The file is chosen once and read once for all eight texts, so they come from one version
+  // The file is chosen once and read once for every text, so they come from one version
   // of it; every field is overwritten, so nothing of the previous client's language survives.
   const ProfileSnapshot& file = files.Read(LanguageFileOf(language));
-  for (const TextField& t : kReadOrder) texts.*t.field = file.Get("Values", t.key);
+  for (const LanguageTextKind& t : kReadOrder) texts.*t.text = file.Get("Values", t.key);
+}
+
+std::vector<LanguageTextKind> LanguageTextKinds() {
+  return {std::begin(kReadOrder), std::end(kReadOrder)};
 }
 
 std::vector<std::string> LanguageTextKeys() {
   std::vector<std::string> keys;
-  for (const TextField& t : kReadOrder) keys.emplace_back(t.key);
+  for (const LanguageTextKind& t : kReadOrder) keys.emplace_back(t.key);
   return keys;
 }
 

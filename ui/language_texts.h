@@ -1,5 +1,6 @@
-// The eight progress texts of the client at hand, read from its language file in the Windows
-// directory (ZarnLanguage_XX.ini, section [Values]); the German file stands in for a missing one.
+// The progress texts of the client at hand, read from its language file in the Windows directory
+// (ZarnLanguage_XX.ini, section [Values]); the German file stands in for a missing one. One table
+// names every text with its key.
 #pragma once
 
 #include <map>
@@ -30,7 +31,7 @@ class LanguageFiles {
   std::map<std::string, ProfileSnapshot> read_;
 };
 
-// Overwrites all eight texts from one read of the language's file (or of the German file when
+// Overwrites every text from one read of the language's file (or of the German file when
 // the language has none). A blank language sets the caller's variable to "DE".
 void LoadLanguageTexts(LanguageTexts& texts, std::string& language);
 // The same, taking the file from those the run has read already.
@@ -39,7 +40,14 @@ void LoadLanguageTexts(LanguageTexts& texts, std::string& language, LanguageFile
 // The file a language's texts come from: its own, or the German file when it has none.
 std::string LanguageFileOf(const std::string& language);
 
-// The eight keys of the [Values] section, in the order they are read.
+// Every text of the record with its key in [Values], in the order they are read.
+struct LanguageTextKind {
+  const char* key;
+  std::string LanguageTexts::*text;
+};
+std::vector<LanguageTextKind> LanguageTextKinds();
+
+// The keys of those texts, in the same order.
 std::vector<std::string> LanguageTextKeys();
 
 // The file the texts of language come from: the language's own file in windowsDir when it is

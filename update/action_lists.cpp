@@ -21,6 +21,22 @@ constexpr std::int32_t kRegisterTimeoutMs = 5000;
 
 enum class Operation { kCreateFolder, kCopy, kRegister, kAddFont, kOpen };
 
+// What an operation makes of an empty target. The checker tells the admin what an empty entry
+// comes to from this answer, so a new operation states it here (the switch has no default, so
+// the compiler asks for it).
+EmptyEntry OnEmptyTarget(Operation operation) {
+  switch (operation) {
+    case Operation::kCreateFolder:
+      return EmptyEntry::kSkipped;
+    case Operation::kCopy:      // no file of that name in the update folder, no target
+    case Operation::kRegister:  // no library to load
+    case Operation::kAddFont:   // the Fonts folder itself is no font
+    case Operation::kOpen:      // the shell refuses an empty name
+      return EmptyEntry::kFails;
+  }
+  return EmptyEntry::kFails;
+}
+
 // One operation of a list with the texts its log lines carry.
 struct OperationSpec {
   Operation operation;
@@ -44,7 +60,7 @@ struct ListSpec {
   OperationSpec operations[2];
 };
 
-// The five lists, in the order they run.
+// The lists, in the order they run.
 const ListSpec kLists[] = {
     {"NewFolder",
      &UpdateInfo::NewFolders,
@@ -161,8 +177,8 @@ void RunList(RunState& run, const WorkingCopies& work, const ListSpec& list,
 
     for (int k = 0; k < list.operationCount; ++k) {
       const OperationSpec& op = list.operations[k];
-      // An empty folder entry is skipped without a log line, but still counted below.
-      if (op.operation == Operation::kCreateFolder && entry.target.empty()) continue;
+      // Skipped without a log line, but still counted below.
+      if (entry.target.empty() && OnEmptyTarget(op.operation) == EmptyEntry::kSkipped) continue;
       LogOperation(run, work, op, entry, Carry(op.operation, entry));
     }
     AdvanceProgress(run, work, list, entry);
@@ -174,17 +190,26 @@ void RunList(RunState& run, const WorkingCopies& work, const ListSpec& list,
 std::vector<ActionListKind> ActionListKinds() {
   std::vector<ActionListKind> kinds;
   for (const ListSpec& list : kLists) {
+    const bool expands = list.target == TargetRule::kExpanded;
     bool copies = false;
-    bool skipsEmpty = false;
+    // Only an expanded entry leaves an empty target; it is skipped when every operation skips
+    // one.
+    EmptyEntry empty = expands ? EmptyEntry::kSkipped : EmptyEntry::kFails;
     for (int k = 0; k < list.operationCount; ++k) {
       copies = copies || list.operations[k].operation == Operation::kCopy;
-      // RunList skips a folder operation whose target is empty.
-      skipsEmpty = skipsEmpty || list.operations[k].operation == Operation::kCreateFolder;
+      if (OnEmptyTarget(list.operations[k].operation) == EmptyEntry::kFails) {
+        empty = EmptyEntry::kFails;
+      }
     }
-    kinds.push_back(
-        {list.section, list.count, copies, list.target == TargetRule::kExpanded, skipsEmpty});
+    kinds.push_back({list.section, list.count, copies, expands, empty});
   }
   return kinds;
+}
+
+long long CountedEntries(const UpdateInfo& update) {
+  long long sum = 0;
+  for (const ListSpec& list : kLists) sum += update.*list.count;
+  return sum;
 }
 
 void RunActionLists(RunState& run, const WorkingCopies& work) {

@@ -54,10 +54,7 @@ void RunUpdates(RunState& run) {
 
   long long total = 0;
   for (std::int32_t i = 0; i < records.Count(); ++i) {
-    if (!records.IsPending(i)) continue;
-    const UpdateInfo& u = records.updates[i];
-    total += static_cast<long long>(u.COMRegister) + u.CopyFiles + u.ExecuteFiles + u.Fonts +
-             u.NewFolders;
+    if (records.IsPending(i)) total += CountedEntries(records.updates[i]);
   }
   // Wildly large counts would overflow 32 bits; the sum stops at the range's ends.
   run.totalActions = Saturate(total);

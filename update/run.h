@@ -1,6 +1,6 @@
 // The update run. Main makes the run's state and hands it to RunUpdates, which finds the
-// clients, adds up the work of the pending ones, and installs every pending update: the five
-// action lists, the end message, the new version written back, and an optional shutdown or
+// clients, adds up the work of the pending ones, and installs every pending update: the action
+// lists, the end message, the new version written back, and an optional shutdown or
 // restart that ends the run.
 #pragma once
 

@@ -1,14 +1,14 @@
 // Fuzz target of reading a whole update descriptor as a run does. The input is the Update.ini of
 // one client's update folder; a version file in a temporary Windows directory points at it. The
 // target finds the client (FindClients, which reads the [Update] keys through ReadUpdateInfo)
-// and then reads the entries of the five list sections and works out their names and targets,
-// as the action lists do, without carrying any action out. What must hold: the client is found
-// with its version file's values, every record field is within its kind's range, every read is
-// at most 299 characters and trimmed of blanks, and each kind agrees with the raw text it came
-// from. The run takes its values from a snapshot of the file (one read); the snapshot must answer
-// every name the file holds, and every name the run asks for, as the profile call over the
-// engine answers it. The checker then checks the same folder: it ends, and every finding names a
-// line of the file, a kind, what the run does and what was meant.
+// and then reads the entries of every list section (the run's own list table) and works out
+// their names and targets, as the action lists do, without carrying any action out. What must hold:
+// the client is found with its version file's values, every record field is within its kind's
+// range, every read is at most 299 characters and trimmed of blanks, and each kind agrees with the
+// raw text it came from. The run takes its values from a snapshot of the file (one read); the
+// snapshot must answer every name the file holds, and every name the run asks for, as the profile
+// call over the engine answers it. The checker then checks the same folder: it ends, and every
+// finding names a line of the file, a kind, what the run does and what was meant.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "settings/placeholders.h"
 #include "settings/profile.h"
 #include "settings/profile_snapshot.h"
+#include "update/action_lists.h"
 #include "update/records.h"
 #include "update/run.h"
 
@@ -33,6 +34,10 @@ namespace {
 // Enough entries to walk every list of a realistic descriptor; a count of two billion must not
 // turn one input into minutes.
 constexpr std::int32_t kMaxEntriesPerList = 8;
+// The section and key names of the file compared besides those the run asks for: every pair is
+// one profile call per input.
+constexpr std::size_t kFileSectionsAsked = 10;
+constexpr std::size_t kFileKeysAsked = 39;
 
 std::string WindowsDir() { return zarn::fuzz::TempDir() + "/windows"; }
 std::string ServerDir() { return zarn::fuzz::TempDir() + "/server"; }
@@ -67,20 +72,6 @@ void CheckSwitch(bool flag, const std::string& raw, const char* key) {
     Fail("a switch disagrees with its text", std::string(key) + "=" + raw);
   }
 }
-
-struct ListSection {
-  const char* section;
-  std::int32_t zarn::UpdateInfo::*count;
-  bool expands;  // font entries keep only their file name
-};
-
-constexpr ListSection kLists[] = {
-    {"NewFolder", &zarn::UpdateInfo::NewFolders, true},
-    {"CopyFiles", &zarn::UpdateInfo::CopyFiles, true},
-    {"Reg", &zarn::UpdateInfo::COMRegister, true},
-    {"Font", &zarn::UpdateInfo::Fonts, false},
-    {"StartExe", &zarn::UpdateInfo::ExecuteFiles, true},
-};
 
 // The lines of the text as the profile engine counts them: CR LF, LF and a lone CR end a line.
 int LineCount(const std::string& text) {
@@ -117,19 +108,22 @@ void CheckFindings(const std::string& folder, const std::string& bytes) {
 void CheckSnapshotAgreesWithEngine(const std::string& file) {
   const zarn::ProfileSnapshot snapshot = zarn::ProfileSnapshot::Read(file);
   if (!snapshot.Found()) Fail("the snapshot does not find the descriptor", file);
-  std::vector<std::string> sections = {"Update", "NewFolder", "CopyFiles",
-                                       "Reg",    "Font",      "StartExe"};
-  std::vector<std::string> keys = {
-      "AppPath",   "COMRegister",  "CopyFiles", "ShutDown", "UpdateVersion",
-      "BreakTime", "WriteLogfile", "1",         "2"};
+  // The sections and keys the run asks for, from its own tables.
+  std::vector<std::string> sections = {"Update"};
+  for (const zarn::ActionListKind& list : zarn::ActionListKinds()) sections.push_back(list.section);
+  std::vector<std::string> keys = {"1", "2"};
+  for (const zarn::UpdateKeyKind& k : zarn::UpdateKeyKinds()) keys.push_back(k.key);
+  // And a bounded number of the file's own names besides.
+  const std::size_t sectionsAsked = sections.size() + kFileSectionsAsked;
+  const std::size_t keysAsked = keys.size() + kFileKeysAsked;
   const zarn::profile::Document& doc = snapshot.Document();
   for (const zarn::profile::Line& line : doc.Lines()) {
     const std::string name(doc.NameOf(line));
     // A NUL cannot cross the call; the snapshot of a UTF-16 file holds UTF-8 names.
     if (name.empty() || name.find('\0') != std::string::npos || snapshot.IsUtf16()) continue;
-    if (line.kind == zarn::profile::Line::kSection && sections.size() < 16)
+    if (line.kind == zarn::profile::Line::kSection && sections.size() < sectionsAsked)
       sections.push_back(name);
-    if (line.kind == zarn::profile::Line::kKey && keys.size() < 48) keys.push_back(name);
+    if (line.kind == zarn::profile::Line::kKey && keys.size() < keysAsked) keys.push_back(name);
   }
   for (const std::string& section : sections) {
     for (const std::string& key : keys) {
@@ -191,19 +185,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSwitch(u.WriteErrorLogfile, raw("WriteErrorLogfile"), "WriteErrorLogfile");
   if (u.Index != 0) Fail("the record's index is wrong", std::to_string(u.Index));
 
-  // The pending test and the sum of the first pass, as Main makes them.
-  long long total = 0;
-  if (found.IsPending(0)) {
-    total = static_cast<long long>(u.COMRegister) + u.CopyFiles + u.ExecuteFiles + u.Fonts +
-            u.NewFolders;
+  // The pending test and the sum of the first pass, as Main makes them; the sum is every list's
+  // count.
+  long long counts = 0;
+  for (const zarn::ActionListKind& list : zarn::ActionListKinds()) counts += u.*list.count;
+  if (zarn::CountedEntries(u) != counts) {
+    Fail("the run's work is not the sum of the list counts", std::to_string(counts));
   }
+  const long long total = found.IsPending(0) ? counts : 0;
   if (total > 0 && total <= 0x7FFFFFFF) {
     const std::int32_t step = zarn::ComputeStepSize(static_cast<std::int32_t>(total));
     if (step < 1 || step > 100) Fail("progress step out of range", std::to_string(step));
   }
 
-  // The entries of the five lists, as the action lists read and resolve them.
-  for (const ListSection& list : kLists) {
+  // The entries of every list, as the action lists read and resolve them.
+  for (const zarn::ActionListKind& list : zarn::ActionListKinds()) {
     const std::int32_t count = u.*list.count;
     for (std::int32_t j = 1; j <= count && j <= kMaxEntriesPerList; ++j) {
       const std::string entry =
@@ -214,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           entry.compare(entry.size() - name.size(), name.size(), name) != 0) {
         Fail("a file name is not the entry's last component", entry);
       }
-      if (list.expands) {
+      if (list.expandsPlaceholders) {
         const std::string target = zarn::ExpandPath(entry, u.AppPath);
         if (zarn::lowerAnsi(target) != target) Fail("an expanded target is not lower case", target);
       }

@@ -10,6 +10,7 @@
 #include "check/findings.h"
 #include "check/folder_check.h"
 #include "support/TestSupport.h"
+#include "ui/language_texts.h"
 
 namespace zarn::test {
 namespace {
@@ -48,13 +49,25 @@ std::string Healthy(const char* extraUpdateLines = "", const char* lists = "") {
          extraUpdateLines + Text({"[CopyFiles]", "1=%apppath%\\Tool.exe"}) + lists;
 }
 
-const std::string kLanguage =
-    Text({"[Values]", "ProgressCaption=c", "ProgressInfo=i", "ProgressBarInfoDefault=d",
-          "ProgressNewFolder=n %x%", "ProgressFileCopy=f %x%", "ProgressCOMServerRegister=r %x%",
-          "ProgressFontCopyRegister=o %x%", "ProgressExecuteExe=e %x%"});
+// A language file with every text the run reads (from the run's own table) but the one named
+// missing, which has no line, and the one named empty, which has an empty value.
+std::string LanguageFile(const std::string& missing = "", const std::string& empty = "") {
+  std::string text = "[Values]\r\n";
+  for (const std::string& key : LanguageTextKeys()) {
+    if (key == missing) continue;
+    text += key + "=" + (key == empty ? "" : key + " %x%") + "\r\n";
+  }
+  return text;
+}
 
 std::vector<CheckCase> Cases() {
   const std::vector<std::string> tool = {"Tool.exe"};
+  const std::string language = LanguageFile();
+  // The last text goes missing, so its finding names the section's line (1); the first one is
+  // empty on line 2.
+  const std::vector<LanguageTextKind> texts = LanguageTextKinds();
+  const char* const missingText = texts.back().key;
+  const char* const emptyText = texts.front().key;
   return {
       {"healthy descriptor", Healthy(), tool, "", {}, {}},
       {"a repeated switch: the first one counts",
@@ -364,7 +377,7 @@ std::vector<CheckCase> Cases() {
        "",
        {{"ZarnVersionApp.ini",
          Text({"[Update]", "Serverpath=\\\\nas\\x", "Clientversion=1", "Language=en"})},
-        {"ZarnLanguage_EN.ini", kLanguage}},
+        {"ZarnLanguage_EN.ini", language}},
        {}},
       {"language file missing falls back to German",
        Healthy(),
@@ -372,7 +385,7 @@ std::vector<CheckCase> Cases() {
        "",
        {{"ZarnVersionApp.ini",
          Text({"[Update]", "Serverpath=\\\\nas\\x", "Clientversion=1", "Language=FR"})},
-        {"ZarnLanguage_DE.ini", kLanguage}},
+        {"ZarnLanguage_DE.ini", language}},
        {{"language-file-missing", kWarn, "ZarnVersionApp.ini", "Language", 4}}},
       {"blank language reads the German file, which is missing",
        Healthy(),
@@ -385,12 +398,9 @@ std::vector<CheckCase> Cases() {
        tool,
        "",
        {{"ZarnVersionApp.ini", Text({"[Update]", "Serverpath=\\\\nas\\x", "Language=DE"})},
-        {"ZarnLanguage_DE.ini",
-         Text({"[Values]", "ProgressCaption=c", "ProgressInfo=", "ProgressBarInfoDefault=d",
-               "ProgressNewFolder=n", "ProgressFileCopy=f", "ProgressCOMServerRegister=r",
-               "ProgressFontCopyRegister=o"})}},
-       {{"language-text-missing", kWarn, "ZarnLanguage_DE.ini", "ProgressExecuteExe", 1},
-        {"language-text-missing", kWarn, "ZarnLanguage_DE.ini", "ProgressInfo", 3}}},
+        {"ZarnLanguage_DE.ini", LanguageFile(missingText, emptyText)}},
+       {{"language-text-missing", kWarn, "ZarnLanguage_DE.ini", missingText, 1},
+        {"language-text-missing", kWarn, "ZarnLanguage_DE.ini", emptyText, 2}}},
   };
 }
 

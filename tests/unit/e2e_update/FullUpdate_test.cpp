@@ -1,5 +1,6 @@
-// A whole update through the built program: all five lists with successes and failures, then
-// the folders and files, both logs, the version file and the started program are checked.
+// A whole update through the built program: folders, copies, a COM server, a font and a started
+// program, with successes and failures; then the folders and files, both logs, the version file
+// and the started program are checked.
 #include <gtest/gtest.h>
 
 #include <chrono>

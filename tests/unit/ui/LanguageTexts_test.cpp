@@ -1,6 +1,7 @@
 // The language texts: which file each key is read from, the German fallback, blank codes, and
-// that every load replaces all eight texts. The Windows directory is a temporary folder, handed
-// to the program through the seam's GetWindowsDirectoryA.
+// that every load replaces every text; the texts and their keys come from the program's table. The
+// Windows directory is a temporary folder, handed to the program through the seam's
+// GetWindowsDirectoryA.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,33 +18,27 @@ namespace {
 using test::ScopedTempDir;
 using test::WriteBytes;
 
-constexpr const char* kKeys[] = {"ProgressCaption",          "ProgressInfo",
-                                 "ProgressBarInfoDefault",   "ProgressFileCopy",
-                                 "ProgressFontCopyRegister", "ProgressCOMServerRegister",
-                                 "ProgressNewFolder",        "ProgressExecuteExe"};
-
-// The eight fields in the record's order, matching kKeys.
+// Every text of the record, in the order of the table's keys.
 std::vector<std::string> Fields(const LanguageTexts& t) {
-  return {t.ProgressCaption,          t.ProgressInfo,
-          t.ProgressBarInfoDefault,   t.ProgressFileCopy,
-          t.ProgressFontCopyRegister, t.ProgressCOMServerRegister,
-          t.ProgressNewFolder,        t.ProgressExecuteExe};
+  std::vector<std::string> values;
+  for (const LanguageTextKind& kind : LanguageTextKinds()) values.push_back(t.*kind.text);
+  return values;
 }
 
 // A language file whose every value is "<tag> <key>", without the keys listed in skip.
 std::string LanguageFile(const std::string& tag, const std::vector<std::string>& skip = {}) {
   std::string text = "[Other]\r\nProgressInfo=not this section\r\n[Values]\r\n";
-  for (const char* key : kKeys) {
+  for (const std::string& key : LanguageTextKeys()) {
     bool skipped = false;
     for (const std::string& s : skip) skipped = skipped || s == key;
-    if (!skipped) text += std::string(key) + "=" + tag + " " + key + "\r\n";
+    if (!skipped) text += key + "=" + tag + " " + key + "\r\n";
   }
   return text;
 }
 
 std::vector<std::string> Expected(const std::string& tag, const std::vector<std::string>& empty) {
   std::vector<std::string> values;
-  for (const char* key : kKeys) {
+  for (const std::string& key : LanguageTextKeys()) {
     bool isEmpty = tag.empty();
     for (const std::string& s : empty) isEmpty = isEmpty || s == key;
     values.push_back(isEmpty ? "" : tag + " " + key);
@@ -71,6 +66,20 @@ class LanguageTextsTest : public ::testing::Test {
   std::string windowsDir_;
   LanguageTexts texts_;
 };
+
+TEST(LanguageTextTable, NamesEveryTextOfTheRecordOnceUnderItsOwnKey) {
+  const std::vector<LanguageTextKind> kinds = LanguageTextKinds();
+  // The record holds texts only: a text without its row would never be read.
+  EXPECT_EQ(sizeof(LanguageTexts), kinds.size() * sizeof(std::string));
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    SCOPED_TRACE(kinds[i].key);
+    EXPECT_EQ(LanguageTextKeys().at(i), kinds[i].key);
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_NE(std::string(kinds[j].key), kinds[i].key) << "a key read twice";
+      EXPECT_NE(kinds[j].text, kinds[i].text) << "a field filled twice";
+    }
+  }
+}
 
 TEST_F(LanguageTextsTest, ChoosesTheLanguageFileOrTheGermanOne) {
   struct Case {
@@ -154,8 +163,8 @@ TEST_F(LanguageTextsTest, NotAnOrdinaryFileCountsAsMissing) {
 }
 
 // One run reads each file once: the language's file is looked for once, and the file chosen (here
-// the German one, FR having none) is opened once for all eight texts; no profile call is made.
-TEST_F(LanguageTextsTest, LooksForTheFileOnceAndReadsItOnceForAllEightTexts) {
+// the German one, FR having none) is opened once for every text; no profile call is made.
+TEST_F(LanguageTextsTest, LooksForTheFileOnceAndReadsItOnceForEveryText) {
   Write("ZarnLanguage_DE.ini", LanguageFile("DE"));
   std::vector<std::string> filesOpened;
   int searches = 0;

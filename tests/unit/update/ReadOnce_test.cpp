@@ -12,6 +12,7 @@
 #include "platform/headless/headless_toolkit.h"
 #include "settings/profile.h"
 #include "support/ScopedWindowsDir.h"
+#include "ui/language_texts.h"
 #include "update/run.h"
 
 namespace zarn {
@@ -30,11 +31,7 @@ const char kErrorLogHeader[] =
 
 std::string LanguageFile(const std::string& tag) {
   std::string text = "[Values]\r\n";
-  for (const char* key : {"ProgressBarInfoDefault", "ProgressCaption", "ProgressCOMServerRegister",
-                          "ProgressExecuteExe", "ProgressFileCopy", "ProgressFontCopyRegister",
-                          "ProgressInfo", "ProgressNewFolder"}) {
-    text += std::string(key) + "=" + tag + " " + key + "\r\n";
-  }
+  for (const std::string& key : LanguageTextKeys()) text += key + "=" + tag + " " + key + "\r\n";
   return text;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ScopedWindowsDir.h"
+#include "update/action_lists.h"
 #include "update/records.h"
 
 namespace zarn {
@@ -139,7 +140,9 @@ TEST(FindClients, UnreachableUpdateFolderGivesTheMissingValues) {
   const UpdateInfo& u = found.updates[0];
   EXPECT_EQ(u.UpdateVersion, 0);
   EXPECT_EQ(u.ShutDown, ShutdownMode::kNone);
-  EXPECT_EQ(u.CopyFiles + u.NewFolders + u.COMRegister + u.Fonts + u.ExecuteFiles, 0);
+  for (const ActionListKind& list : ActionListKinds()) {
+    EXPECT_EQ(u.*list.count, 0) << list.section;
+  }
   EXPECT_EQ(u.BreakTime, 0);
   EXPECT_EQ(u.ShowProgressBar, false);
   EXPECT_EQ(u.AppPath, "");

@@ -2,11 +2,14 @@
 // accumulation over clients, the pauses, and the version write-back.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/headless/headless_toolkit.h"
 #include "settings/profile.h"
 #include "support/ScopedWindowsDir.h"
+#include "update/action_lists.h"
+#include "update/records.h"
 #include "update/run.h"
 
 namespace zarn {
@@ -71,6 +74,85 @@ std::string EmptyFolders(int n) {
   std::string text = "NewFolders=" + std::to_string(n) + "\r\n[NewFolder]\r\n";
   for (int j = 1; j <= n; ++j) text += std::to_string(j) + "=\r\n";
   return text;
+}
+
+// The [Update] key that holds a list's count, from the run's key table; empty when none does.
+std::string CountKeyOf(const ActionListKind& list) {
+  for (const UpdateKeyKind& k : UpdateKeyKinds()) {
+    if (k.number == list.count) return k.key;
+  }
+  return "";
+}
+
+// The records of a log, its header left out; none when there is no log.
+std::vector<std::string> LogRecords(const test::fs::path& log) {
+  std::vector<std::string> records;
+  if (!test::fs::exists(log)) return records;
+  const std::string text = test::ReadBytes(log);
+  std::size_t from = text.find("\r\n");  // the header
+  while (from != std::string::npos && from + 2 < text.size()) {
+    const std::size_t end = text.find("\r\n", from + 2);
+    records.push_back(text.substr(from + 2, end == std::string::npos ? end : end - from - 2));
+    from = end;
+  }
+  return records;
+}
+
+TEST(Run, OneListsCountAloneIsWork) {
+  // One row per list of the run's own table: a list whose count the first pass left out would
+  // make its update no work at all, so that nothing ran and no version was written.
+  for (const ActionListKind& list : ActionListKinds()) {
+    SCOPED_TRACE(list.section);
+    const std::string countKey = CountKeyOf(list);
+    ASSERT_FALSE(countKey.empty()) << "no [Update] key holds the list's count";
+    Scenario s;
+    ScopedTempDir app;
+    s.AddClient("ZarnVersionA.ini",
+                {"1",
+                 "UpdateVersion=2\r\nShowProgressBar=true\r\nAppPath=" +
+                     test::ProgramPath(app.path()) + "\r\n" + countKey + "=1\r\n",
+                 "[" + std::string(list.section) + "]\r\n1=%apppath%\\Gone.txt\r\n"});
+    s.Run();
+    EXPECT_EQ(s.run.totalActions, 1);
+    EXPECT_EQ(s.run.stepSize, 100);
+    // The entry was worked on and counted on the bar.
+    EXPECT_EQ(s.run.progress, 100);
+    EXPECT_EQ(s.InstalledVersion("ZarnVersionA.ini"), "2");
+  }
+}
+
+TEST(Run, EmptyEntryComesToWhatItsListSays) {
+  // The checker tells the admin what the empty entries of a list come to from the list's own
+  // answer; here the run is held to that answer, list by list.
+  for (const ActionListKind& list : ActionListKinds()) {
+    SCOPED_TRACE(list.section);
+    Scenario s;
+    s.AddClient("ZarnVersionA.ini",
+                {"1",
+                 "UpdateVersion=2\r\nShowProgressBar=true\r\nWriteLogfile=true\r\n"
+                 "WriteErrorLogfile=true\r\n" +
+                     CountKeyOf(list) + "=1\r\n",
+                 "[" + std::string(list.section) + "]\r\n1=\r\n"});
+    s.Run();
+    const std::vector<std::string> logged = LogRecords(s.servers[0]->path() / "LogFile.txt");
+    const std::vector<std::string> failed = LogRecords(s.servers[0]->path() / "ErrorLog.txt");
+    switch (list.emptyEntry) {
+      case EmptyEntry::kSkipped:
+        EXPECT_EQ(logged, std::vector<std::string>{});
+        EXPECT_EQ(failed, std::vector<std::string>{});
+        break;
+      case EmptyEntry::kFails:
+        EXPECT_FALSE(logged.empty());
+        for (const std::string& line : logged) {
+          EXPECT_NE(line.find(";\"Failed\";"), std::string::npos) << line;
+        }
+        EXPECT_EQ(failed.size(), logged.size());
+        break;
+    }
+    // Either way the entry counts on the bar, and the version is written back.
+    EXPECT_EQ(s.run.progress, 100);
+    EXPECT_EQ(s.InstalledVersion("ZarnVersionA.ini"), "2");
+  }
 }
 
 TEST(Run, ProgressAccumulatesOverClientsByTheRoundedStep) {
