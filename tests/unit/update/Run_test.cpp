@@ -136,12 +136,16 @@ TEST(Run, EmptyEntryComesToWhatItsListSays) {
     s.Run();
     const std::vector<std::string> logged = LogRecords(s.servers[0]->path() / "LogFile.txt");
     const std::vector<std::string> failed = LogRecords(s.servers[0]->path() / "ErrorLog.txt");
+    // Only a folder entry is skipped; every other list carries an empty entry out.
+    EXPECT_EQ(list.emptyEntry == EmptyEntry::kSkipped, std::string(list.section) == "NewFolder");
     switch (list.emptyEntry) {
       case EmptyEntry::kSkipped:
         EXPECT_EQ(logged, std::vector<std::string>{});
         EXPECT_EQ(failed, std::vector<std::string>{});
         break;
       case EmptyEntry::kFails:
+        // An empty StartExe entry opens an empty name: the host's stand-in and Wine's shell
+        // refuse it; Windows' own answer is not seen here.
         EXPECT_FALSE(logged.empty());
         for (const std::string& line : logged) {
           EXPECT_NE(line.find(";\"Failed\";"), std::string::npos) << line;
