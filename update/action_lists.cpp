@@ -30,7 +30,7 @@ EmptyEntry OnEmptyTarget(Operation operation) {
       return EmptyEntry::kSkipped;
     case Operation::kCopy:      // no file of that name in the update folder, no target
     case Operation::kRegister:  // no library to load
-    case Operation::kAddFont:   // the Fonts folder itself is no font
+    case Operation::kAddFont:   // no font file
     case Operation::kOpen:      // the shell refuses an empty name
       return EmptyEntry::kFails;
   }
