@@ -68,7 +68,7 @@ void ExpectLog(const fs::path& file, const char* lastHeader, const std::vector<L
   }
 }
 
-TEST(FullUpdate, AllFiveListsWithSuccessesAndFailures) {
+TEST(FullUpdate, FoldersCopiesServersFontsAndAProgramWithSuccessesAndFailures) {
   ProgramRun run;
   const fs::path server = run.scratch() / "server";
   const fs::path app = run.scratch() / "app";

@@ -103,7 +103,7 @@ TEST(ExpandPath, ReplacesEveryPlaceholderInItsOrderAndLowersTheResult) {
   }
 }
 
-TEST(ExpandPath, AsksForAllEightValuesOnEveryCall) {
+TEST(ExpandPath, AsksForEveryValueOnEveryCall) {
   FakeSystem system(kEnvironment);
   ExpandPath("C:\\no\\placeholders", "");
   ExpandPath("C:\\no\\placeholders", "");
