@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "hostpath.h"
@@ -261,3 +262,6 @@ extern "C" zarn::Toolkit* ZarnMakeFltkToolkit() {
   fl_open_display(display);
   return new zarn::FltkToolkit();
 }
+
+// The program looks the entry up by name and calls it through this type.
+static_assert(std::is_same_v<decltype(&ZarnMakeFltkToolkit), zarn::posix::MakeToolkitEntry>);
