@@ -13,7 +13,8 @@
 #   - the Windows executable's size and its start under Wine against a do-nothing executable.
 # Settings: ZARN_BENCH_BUILD_DIR (build/bench), ZARN_BENCH_COPY_MIB (1024), ZARN_BENCH_ROUNDS,
 # ZARN_WINEPREFIX (the Wine prefix, as for the tests), ZARN_BENCH_REPORT_MIB (100),
-# ZARN_BENCH_BEFORE (a commit), ZARN_BENCH_SKIP="copy report wine slow" to leave parts out.
+# ZARN_BENCH_BEFORE (a commit), ZARN_BENCH_SKIP="profile noop slow copy report wine" to leave
+# parts out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -27,7 +28,7 @@ echo "== build (Release) in $out" >&2
 cmake -S bench -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/native" -j "$jobs" >&2
 before="${ZARN_BENCH_BEFORE:-}"
-if [[ -n "$before" && "$skip" != *" slow "* ]]; then
+if [[ -n "$before" ]] && [[ "$skip" != *" noop "* || "$skip" != *" slow "* ]]; then
   # The earlier tree as committed, with today's benchmarks: the same bench over the old program.
   before_src="$out/before-src"
   rm -rf "$before_src"
@@ -46,14 +47,18 @@ fi
 
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -r)"
 echo
-echo "-- profile reads"
-"$out/native/profile_bench" "$rounds"
-echo
-echo "-- the run with nothing to do"
-"$out/native/noop_bench" "$out/native/bin/zarnupdate" "$rounds" 1000
-if [[ -n "$before" && "$skip" != *" slow "* ]]; then
-  echo "   before, the program built from $before:"
-  "$out/native/noop_bench" "$out/before/bin/zarnupdate" "$rounds" 1000
+if [[ "$skip" != *" profile "* ]]; then
+  echo "-- profile reads"
+  "$out/native/profile_bench" "$rounds"
+fi
+if [[ "$skip" != *" noop "* ]]; then
+  echo
+  echo "-- the run with nothing to do"
+  "$out/native/noop_bench" "$out/native/bin/zarnupdate" "$rounds" 1000
+  if [[ -n "$before" ]]; then
+    echo "   before, the program built from $before:"
+    "$out/native/noop_bench" "$out/before/bin/zarnupdate" "$rounds" 1000
+  fi
 fi
 if [[ "$skip" != *" slow "* ]]; then
   echo

@@ -3,7 +3,7 @@
 # saves a screenshot of the progress window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" = 0 ]; then scripts/setup.sh; fi
+if [ "$(id -u)" = 0 ]; then scripts/setup.sh wine-demo; fi
 . scripts/demo-common.sh
 
 cmake --preset win32 >/dev/null

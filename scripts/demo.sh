@@ -3,7 +3,7 @@
 # With a display the progress window shows; without one the progress lines go to the terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" = 0 ]; then scripts/setup.sh; fi
+if [ "$(id -u)" = 0 ]; then scripts/setup.sh demo; fi
 . scripts/demo-common.sh
 
 cmake --preset native >/dev/null

@@ -1,30 +1,53 @@
 #!/usr/bin/env bash
-# Installs what the builds and tests need on a Debian machine (run as root). Cheap when all is
-# there already: it only calls apt-get when a package is missing.
+# Installs what a purpose needs on a Debian machine (run as root). Cheap when all is there
+# already: it only calls apt-get when a package is missing.
+#   scripts/setup.sh demo        the host build's demo: compiler, CMake, FLTK and fontconfig
+#   scripts/setup.sh wine-demo   the Windows build's demo: mingw-w64, 32-bit Wine, Xvfb
+#   scripts/setup.sh test        every build and test (the default): all of the above and the
+#                                test tools (Xvfb, ImageMagick, clang for fuzzing, Chromium)
+# Several purposes may be given at once.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
-  googletest libgtest-dev libbenchmark-dev
-  g++-mingw-w64-i686-posix
-  libfltk1.3-dev libfontconfig-dev fontconfig fonts-dejavu-core
-  xvfb xauth x11-utils imagemagick
-  python3 clang libclang-rt-dev
-  wine wine32:i386
-  chromium  # the report page's screenshot test
-)
+# Configuring either preset: CMake with Ninja, GoogleTest's sources, Python for test scripts.
+configure=(cmake ninja-build g++ googletest python3)
+# The host build: its window toolkit module (FLTK) and fontconfig for fonts.
+host=(pkg-config libfltk1.3-dev libfontconfig-dev fontconfig fonts-dejavu-core)
+# The Windows build and Wine to run it (wine32 needs the i386 architecture).
+windows=(g++-mingw-w64-i686-posix wine wine32:i386)
+# A display of its own and screenshots of it.
+display=(xvfb xauth x11-utils imagemagick)
+# Only the tests, the fuzz targets and the benchmarks.
+tests=(libgtest-dev libbenchmark-dev clang libclang-rt-dev
+  chromium)  # the report page's screenshot test
+
+purposes=("$@")
+[ ${#purposes[@]} -gt 0 ] || purposes=(test)
+packages=()
+for purpose in "${purposes[@]}"; do
+  case "$purpose" in
+    demo) packages+=("${configure[@]}" "${host[@]}") ;;
+    wine-demo) packages+=("${configure[@]}" "${windows[@]}" "${display[@]}") ;;
+    test) packages+=("${configure[@]}" "${host[@]}" "${windows[@]}" "${display[@]}" "${tests[@]}") ;;
+    *)
+      echo "setup: unknown purpose '$purpose' (demo, wine-demo or test)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  need_update=1
-fi
+need_update=
 for p in "${packages[@]}"; do
+  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    need_update=1
+  fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
+    # Listed once, though two purposes may name it.
+    [[ " ${missing[*]:-} " == *" $p "* ]] || missing+=("$p")
   fi
 done
-if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
+if [ ${#missing[@]} -gt 0 ] || [ -n "$need_update" ]; then
   echo "setup: installing ${missing[*]:-(package lists)}"
   apt-get update -qq
   if [ ${#missing[@]} -gt 0 ]; then

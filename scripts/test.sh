@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "$(id -u)" = 0 ]; then
-  scripts/setup.sh
+  scripts/setup.sh test
 fi
 
 jobs="$(nproc)"

@@ -1,7 +1,8 @@
 // The window toolkit of the host build with a display: FLTK 1.3 windows painted from the form's
-// model. A form is a borderless override-redirect window (no window manager frame, no task bar
-// entry), centred on the screen; timers are FLTK timeouts; a modal display waits in Fl::wait()
-// until the window is gone; pending messages go through Fl::check().
+// model, built as a module of its own (toolkit_module.h) that the program opens on first use. A
+// form is a borderless override-redirect window (no window manager frame, no task bar entry),
+// centred on the screen; timers are FLTK timeouts; a modal display waits in Fl::wait() until the
+// window is gone; pending messages go through Fl::check().
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_ask.H>
@@ -10,11 +11,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "hostpath.h"
-#include "platform/headless/headless_toolkit.h"
 #include "platform/toolkit.h"
+#include "toolkit_module.h"
+#include "wintypes.h"
 
 namespace zarn {
 namespace {
@@ -250,18 +253,15 @@ class FltkToolkit : public Toolkit {
 
 }  // namespace
 
-std::unique_ptr<Toolkit> MakePlatformToolkit() {
-  const char* display = std::getenv("DISPLAY");
-  if (display != nullptr && display[0] != '\0') {
-    // Opened here first: FLTK ends the process when it cannot reach the display.
-    if (Display* d = ::XOpenDisplay(nullptr)) {
-      fl_open_display(d);
-      return std::make_unique<FltkToolkit>();
-    }
-  }
-  return std::make_unique<headless::HeadlessToolkit>(headless::ClockKind::Real, true);
+}  // namespace zarn
+
+extern "C" zarn::Toolkit* ZarnMakeFltkToolkit() {
+  // Opened here first: FLTK ends the process when it cannot reach the display.
+  Display* display = ::XOpenDisplay(nullptr);
+  if (display == nullptr) return nullptr;
+  fl_open_display(display);
+  return new zarn::FltkToolkit();
 }
 
-std::string ConsoleText(const std::string& ansi) { return posix::AnsiToUtf8(ansi); }
-
-}  // namespace zarn
+// The program looks the entry up by name and calls it through this type.
+static_assert(std::is_same_v<decltype(&ZarnMakeFltkToolkit), zarn::posix::MakeToolkitEntry>);

@@ -271,6 +271,19 @@ CASES = {
 }
 
 
+def runnable_copy(exe, scratch):
+    """The program copied where the user can read it: the build folder may lie in a checkout that
+    only its owner may enter (a home folder is made 0700), and Wine as the user could then not
+    open the exe at all. The Windows build is one static exe; nothing else goes along."""
+    folder = os.path.join(scratch, "program")
+    os.makedirs(folder)
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, os.path.basename(exe))
+    shutil.copyfile(exe, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe")
@@ -298,9 +311,10 @@ def main():
     scratch = tempfile.mkdtemp(prefix="zarn-nobody-", dir="/tmp")
     os.chmod(scratch, 0o755)
     output = os.path.join(scratch, "program-output.txt")
+    exe = runnable_copy(args.exe, scratch)
     prefix.clean()
     try:
-        CASES[args.case](Setup(prefix, scratch), lambda: prefix.run(args.exe, output))
+        CASES[args.case](Setup(prefix, scratch), lambda: prefix.run(exe, output))
     except Failure as failure:
         print("FAILED:", failure)
         if os.path.exists(output):

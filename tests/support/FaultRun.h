@@ -21,7 +21,8 @@ void GiveToUnprivileged(const fs::path& path);
 void SetMode(const fs::path& path, unsigned mode);
 
 // Runs exe as the unprivileged user (setpriv --reuid=nobody --regid=nogroup --clear-groups), with
-// env added to this process's environment, at most timeoutMs.
+// env added to this process's environment, at most timeoutMs. The user runs a copy of exe (and
+// of what it loads beside itself) in a scratch folder it can read, wherever the build lies.
 RunResult RunUnprivileged(const fs::path& exe, const std::map<std::string, std::string>& env,
                           int timeoutMs, const fs::path& outputFile);
 

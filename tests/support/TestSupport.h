@@ -56,10 +56,10 @@ RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, int timeoutMs,
                      const fs::path& outputFile = {});
 
-// Runs a program with env's entries added to this process's environment, as a debugger of it,
-// and lists the libraries the system loads into it until it ends (file names in lower case).
-// False when it could not be started or did not end within timeoutMs. The Windows build's
-// loader only; the host build lists nothing and reports false.
+// Runs a program with env's entries added to this process's environment (on Windows as a debugger
+// of it), and lists the libraries the system loads into it until it ends (file names in lower
+// case). False when it could not be started or did not end within timeoutMs. On the host the loader
+// reports them itself (LD_DEBUG=files), those opened with dlopen as well.
 bool RunListingLoadedLibraries(const fs::path& exe, const std::map<std::string, std::string>& env,
                                int timeoutMs, std::vector<std::string>* libraries);
 

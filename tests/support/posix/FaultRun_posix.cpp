@@ -15,6 +15,7 @@
 
 #include "support/FaultRun.h"
 #include "support/posix/SpawnText.h"
+#include "toolkit_module.h"
 
 extern char** environ;
 
@@ -58,11 +59,24 @@ void SetMode(const fs::path& path, unsigned mode) {
   fs::permissions(path, static_cast<fs::perms>(mode), fs::perm_options::replace);
 }
 
+// The user runs a copy, in a folder of its own that the user may enter: the build folder may lie
+// in a checkout that only its owner can enter (a home folder is made 0700), and the program
+// there would then not even start. The toolkit module beside the program goes along.
 RunResult RunUnprivileged(const fs::path& exe, const std::map<std::string, std::string>& env,
                           int timeoutMs, const fs::path& outputFile) {
+  ScopedTempDir copy;
+  SetMode(copy.path(), 0755);
+  const fs::path runnable = copy.path() / exe.filename();
+  fs::copy_file(exe, runnable);
+  SetMode(runnable, 0755);
+  const fs::path module = exe.parent_path() / posix::kFltkModuleName;
+  if (fs::exists(module)) {
+    fs::copy_file(module, copy.path() / posix::kFltkModuleName);
+    SetMode(copy.path() / posix::kFltkModuleName, 0755);
+  }
   return RunProgram(kSetpriv,
                     {"--reuid=" + std::string(kUser), "--regid=" + std::string(kGroup),
-                     "--clear-groups", exe.string()},
+                     "--clear-groups", runnable.string()},
                     env, timeoutMs, outputFile);
 }
 

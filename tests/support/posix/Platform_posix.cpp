@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "support/TestSupport.h"
@@ -30,10 +32,29 @@ std::vector<std::string> ProcessArguments() {
   return args;
 }
 
-bool RunListingLoadedLibraries(const fs::path&, const std::map<std::string, std::string>&, int,
-                               std::vector<std::string>* libraries) {
+// The loader's own account of every file it maps (LD_DEBUG=files), at the start and on each
+// dlopen: "file=NAME [0];  needed by ..." or "...;  dynamically loaded by ...".
+bool RunListingLoadedLibraries(const fs::path& exe, const std::map<std::string, std::string>& env,
+                               int timeoutMs, std::vector<std::string>* libraries) {
   libraries->clear();
-  return false;
+  ScopedTempDir folder;
+  const fs::path trace = folder.path() / "loader.txt";
+  std::map<std::string, std::string> traced = env;
+  traced["LD_DEBUG"] = "files";
+  const RunResult run = RunProgram(exe, {}, traced, timeoutMs, trace);
+  if (!run.finished) return false;
+  const std::string text = ReadBytes(trace);
+  constexpr const char* kMark = "file=";
+  for (std::size_t at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at + 1)) {
+    const std::size_t start = at + std::char_traits<char>::length(kMark);
+    const std::size_t end = text.find(" [", start);
+    const std::size_t line = text.find('\n', start);
+    if (end == std::string::npos || (line != std::string::npos && end > line)) continue;
+    std::string name = fs::path(text.substr(start, end - start)).filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    libraries->push_back(name);
+  }
+  return true;
 }
 
 std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& env) {
