@@ -12,6 +12,7 @@ packages=(
   python3 clang libclang-rt-dev
   wine wine32:i386
   chromium  # the report page's screenshot test
+  osslsigncode openssl  # signing the Windows exes, and its test's throw-away certificate
 )
 
 missing=()
