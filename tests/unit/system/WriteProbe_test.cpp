@@ -93,6 +93,7 @@ TEST(WriteProbe, ReadersOfTheFileAreNoReasonToRefuseButAHolderWithoutWriteSharin
       // POSIX has no share modes: a holder keeps no one out.
       EXPECT_TRUE(probe.writable);
     }
+    holder.Close();  // a holder that shares nothing keeps this reader out too
     EXPECT_EQ(ReadBytes(file), kVersionText);
   }
 }
