@@ -28,6 +28,9 @@ std::string Reason(DWORD error) {
 
 }  // namespace
 
+// The exe's manifest names an execution level, which turns UAC's file virtualisation off: without
+// it Windows would send a standard user's write to the Windows directory into the user's
+// VirtualStore, and both this probe and the later write-back would seem to succeed.
 bool MayInstallClient(RunState& run, std::int32_t clientIndex) {
   const ClientInfo& client = run.records.clients[clientIndex];
   const std::string versionFile = GetWindowsDir() + "\\" + client.VersionFile;
