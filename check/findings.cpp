@@ -28,6 +28,8 @@ const std::vector<FindingKindInfo> kKinds = {
     {FindingKind::kAppPathMissing, "apppath-missing", Severity::kError},
     {FindingKind::kLanguageTextMissing, "language-text-missing", Severity::kWarning},
     {FindingKind::kLanguageFileMissing, "language-file-missing", Severity::kWarning},
+    // The run installs it, but application control may refuse to start or load it.
+    {FindingKind::kUnsignedProgram, "unsigned-program", Severity::kWarning},
 };
 
 const char* SeverityName(Severity severity) {

@@ -29,6 +29,7 @@ enum class FindingKind {
   kAppPathMissing,
   kLanguageTextMissing,
   kLanguageFileMissing,
+  kUnsignedProgram,
 };
 
 struct FindingKindInfo {

@@ -7,6 +7,7 @@
 #include <set>
 #include <variant>
 
+#include "check/image_signature.h"
 #include "check/profile_file.h"
 #include "platform/win32api.h"
 #include "settings/ansi_text.h"
@@ -241,8 +242,10 @@ class Checker {
 class DescriptorChecker : public Checker {
  public:
   DescriptorChecker(std::vector<Finding>* findings, const ProfileFile& file, std::string shown,
-                    std::vector<Listed> listing)
-      : Checker(findings, file, std::move(shown)), listing_(std::move(listing)) {}
+                    std::string folder, std::vector<Listed> listing)
+      : Checker(findings, file, std::move(shown)),
+        folder_(std::move(folder)),
+        listing_(std::move(listing)) {}
 
   void Run() {
     CheckStructure();
@@ -517,8 +520,29 @@ class DescriptorChecker : public Checker {
               ": the copy works on Windows shares, but fails where names are case-sensitive.",
           "the name written as the file is named: " + found->name);
     }
+    if (found != nullptr && !found->isFolder) CheckSignature(found->name, section, key, line);
   }
 
+  // A program file without any Authenticode signature: where application control is on
+  // (AppLocker, WDAC, Smart App Control), the workstations refuse to start or load it.
+  void CheckSignature(const std::string& name, const std::string& section, const std::string& key,
+                      int line) {
+    if (!IsProgramFileName(name)) return;
+    const ImageSignature signature = ImageSignatureOfFile(Opened(folder_, name));
+    if (signature != ImageSignature::kNone && signature != ImageSignature::kUnreadable) return;
+    Add(FindingKind::kUnsignedProgram, line, section, key,
+        name +
+            (signature == ImageSignature::kNone
+                 ? " carries no Authenticode signature"
+                 : "'s signature table cannot be read (no Authenticode signature)") +
+            ": where application control (AppLocker, WDAC, Smart App Control) is on, the "
+            "workstations copy it but refuse to start or load it.",
+        name +
+            " signed with the organisation's code-signing certificate (signtool sign, or "
+            "scripts/sign-exes.sh)");
+  }
+
+  std::string folder_;
   std::vector<Listed> listing_;
   bool appPathReported_ = false;
 };
@@ -689,7 +713,7 @@ bool CheckFolder(const CheckRequest& request, std::vector<Finding>* findings,
       return false;
     }
   }
-  DescriptorChecker checker(findings, descriptor, shown, listing);
+  DescriptorChecker checker(findings, descriptor, shown, request.folder, listing);
   checker.Run();
   const std::int32_t offered = checker.UpdateVersion();
   const ReportedVersion logged = HighestLoggedVersion(request.folder, listing);

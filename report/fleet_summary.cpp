@@ -19,18 +19,27 @@ constexpr Seconds kRunGap = 30 * 60;
 
 bool Failed(std::string_view result) { return result == "Failed"; }
 
+// The one line a run writes for a client when it may not write the client's version file: that
+// run installed nothing and wrote no version, so its computer stays at its client version.
+constexpr std::string_view kRefusedForRights = "Rights Check";
+
+std::int32_t VersionAfter(const LogRecord& record) {
+  return Failed(record.result) && record.action == kRefusedForRights ? record.clientVersion
+                                                                     : record.serverVersion;
+}
+
 }  // namespace
 
 bool FolderAggregator::Continues(const State& state, const LogRecord& record) {
   const ComputerSummary& s = state.summary;
-  return s.version == record.serverVersion && s.fromVersion == record.clientVersion &&
+  return s.version == VersionAfter(record) && s.fromVersion == record.clientVersion &&
          s.user == record.user && record.when >= s.runStart - kRunGap &&
          record.when <= s.runEnd + kRunGap;
 }
 
 void FolderAggregator::StartRun(State& state, const LogRecord& record) {
   ComputerSummary& s = state.summary;
-  s.version = record.serverVersion;
+  s.version = VersionAfter(record);
   s.fromVersion = record.clientVersion;
   s.user.assign(record.user);
   s.runStart = s.runEnd = record.when;
@@ -60,10 +69,12 @@ void FolderAggregator::OnRecord(const LogRecord& record) {
   State& state = states_[found->second];
 
   // Every record shows its computer at its server version: the run writes the new version
-  // back whatever its actions gave, and the log has no line of its own for that.
-  auto reached = state.summary.firstReached.find(record.serverVersion);
+  // back whatever its actions gave, and the log has no line of its own for that. A run refused
+  // before its first action is the one exception.
+  const std::int32_t version = VersionAfter(record);
+  auto reached = state.summary.firstReached.find(version);
   if (reached == state.summary.firstReached.end()) {
-    state.summary.firstReached.emplace(record.serverVersion, record.when);
+    state.summary.firstReached.emplace(version, record.when);
   } else if (record.when < reached->second) {
     reached->second = record.when;
   }

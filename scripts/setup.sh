@@ -18,7 +18,8 @@ windows=(g++-mingw-w64-i686-posix wine wine32:i386)
 display=(xvfb xauth x11-utils imagemagick)
 # Only the tests, the fuzz targets and the benchmarks.
 tests=(libgtest-dev libbenchmark-dev clang libclang-rt-dev
-  chromium)  # the report page's screenshot test
+  chromium  # the report page's screenshot test
+  osslsigncode openssl)  # signing the Windows exes, and its test's throw-away certificate
 
 purposes=("$@")
 [ ${#purposes[@]} -gt 0 ] || purposes=(test)

@@ -13,6 +13,7 @@
 #include "ui/shutdown_notice_form.h"
 #include "update/action_lists.h"
 #include "update/records.h"
+#include "update/rights_check.h"
 
 namespace zarn {
 
@@ -69,6 +70,8 @@ void RunUpdates(RunState& run) {
     std::string language = client.Language;
     LoadLanguageTexts(run.texts, language, run.languageFiles);
     if (!records.IsPending(i)) continue;
+    // A run that could not record the new version would install it again at every start.
+    if (!MayInstallClient(run, i)) continue;
 
     WorkingCopies work;
     work.ClientIndex = i;

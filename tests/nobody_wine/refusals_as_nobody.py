@@ -238,6 +238,16 @@ def read_only_log_folder(s, run):
     check(not glob.glob(os.path.join(s.prefix.spool, "*.spool")), "the spool is empty")
 
 
+NO_RIGHTS = ("ZarnUpdate must run with administrator rights, for example as the computer's "
+             "startup script")
+
+
+def refusal(version_file):
+    """The line of a client's error log when the run may not write its version file."""
+    return ("Rights Check|C:\\windows\\" + version_file + "|Failed|Error: cannot write " +
+            version_file + ": " + NO_RIGHTS)
+
+
 def read_only_version_file(s, run):
     write(os.path.join(s.server, "Tool.txt"), "tool v2\r\n")
     s.descriptor("CopyFiles=1\r\n", "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n")
@@ -246,28 +256,69 @@ def read_only_version_file(s, run):
     give(s.app)
     before = read(s.version)
     copied = "FileCopy|" + s.target("\\tool.txt") + "|OK|Success: filecopy Tool.txt"
+    refused = refusal("ZarnVersionTool.ini")
     os.chmod(s.version, 0o444)
     run()
     check(read(s.version) == before, "the read-only version file stays as it was")
-    check(read(os.path.join(s.app, "tool.txt")) == "tool v2\r\n", "the update ran")
-    check(records(os.path.join(s.server, "LogFile.txt")) == [copied], "one run in the log")
-    os.remove(os.path.join(s.app, "tool.txt"))
+    check(not os.path.exists(os.path.join(s.app, "tool.txt")), "nothing of the update ran")
+    check(not os.path.exists(os.path.join(s.server, "LogFile.txt")), "no action was logged")
+    check(records(os.path.join(s.server, "ErrorLog.txt")) == [refused],
+          "one line in the error log says why")
     os.chmod(s.version, 0o644)
     run()
-    check(read(os.path.join(s.app, "tool.txt")) == "tool v2\r\n", "the update ran again")
+    check(read(os.path.join(s.app, "tool.txt")) == "tool v2\r\n", "now the update ran")
     check("Clientversion=2\r\n" in read(s.version), "now the new version is written back")
-    check(records(os.path.join(s.server, "LogFile.txt")) == [copied, copied],
-          "two runs in the log")
+    check(records(os.path.join(s.server, "LogFile.txt")) == [copied], "one run in the log")
     run()
-    check(records(os.path.join(s.server, "LogFile.txt")) == [copied, copied],
+    check(records(os.path.join(s.server, "LogFile.txt")) == [copied],
           "the third start finds nothing to do")
+    check(records(os.path.join(s.server, "ErrorLog.txt")) == [refused],
+          "the error log still holds the one line")
+
+
+def read_only_version_file_of_one_client(s, run):
+    """Two clients: the one whose version file the user may not write installs nothing, even
+    with its error log off its refusal is logged, and the other one is installed."""
+    for name in ("One.txt", "Two.txt"):
+        write(os.path.join(s.server, name), "v2\r\n")
+    write(os.path.join(s.server, "Update.ini"),
+          "[Update]\r\nUpdateVersion=2\r\nAppPath=" + windows_path(s.app) +
+          "\r\nWriteLogfile=true\r\nWriteErrorLogfile=false\r\nCopyFiles=2\r\n"
+          "[CopyFiles]\r\n1=%apppath%\\One.txt\r\n2=%apppath%\\Two.txt\r\n")
+    s.version_file()
+    other_server = os.path.join(os.path.dirname(s.server), "other-server")
+    other_app = os.path.join(os.path.dirname(s.server), "other-app")
+    os.makedirs(other_app)
+    write(os.path.join(other_server, "Tool.txt"), "tool v2\r\n")
+    write(os.path.join(other_server, "Update.ini"),
+          "[Update]\r\nUpdateVersion=5\r\nAppPath=" + windows_path(other_app) +
+          "\r\nWriteLogfile=true\r\nCopyFiles=1\r\n[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n")
+    other_version = os.path.join(s.prefix.windir, "ZarnVersionOther.ini")
+    write(other_version, "[Update]\r\nServerpath=" + windows_path(other_server) +
+          "\r\nClientversion=4\r\nLanguage=DE\r\n")
+    for path in (s.server, s.app, other_server, other_app, other_version, s.version):
+        give(path)
+    os.chmod(s.version, 0o444)
+    before = read(s.version)
+    stamp = os.stat(s.version).st_mtime_ns - 30 * 86400 * 10**9
+    os.utime(s.version, ns=(stamp, stamp))
+    run()
+    check(not os.listdir(s.app), "nothing of the refused update ran")
+    check(read(s.version) == before, "the refused version file keeps its bytes")
+    check(os.stat(s.version).st_mtime_ns == stamp, "the refused version file keeps its time stamp")
+    check(not os.path.exists(os.path.join(s.server, "LogFile.txt")), "no action of it was logged")
+    check(records(os.path.join(s.server, "ErrorLog.txt")) == [refusal("ZarnVersionTool.ini")],
+          "one line in its error log says why, though its error log is off")
+    check(read(os.path.join(other_app, "tool.txt")) == "tool v2\r\n", "the other update ran")
+    check("Clientversion=5\r\n" in read(other_version), "the other version is written back")
 
 
 CASES = {
     "UnreadableSourceFailsOnlyItsOwnCopy": unreadable_source,
     "ReadOnlyTargetFolderFailsOnlyItsOwnActions": read_only_target_folder,
     "ReadOnlyLogFolderKeepsTheLinesUntilItIsWritable": read_only_log_folder,
-    "ReadOnlyVersionFileStaysPendingAndRunsAgainOnceWritable": read_only_version_file,
+    "ReadOnlyVersionFileHoldsBackTheUpdateUntilItIsWritable": read_only_version_file,
+    "ReadOnlyVersionFileStopsOnlyItsOwnClient": read_only_version_file_of_one_client,
 }
 
 

@@ -259,11 +259,24 @@ TEST(Faults, LogFileHeldWithoutSharingKeepsItsLinesForTheNextRun) {
   EXPECT_EQ(LogRecords(server / "LogFile.txt"), (std::vector<std::string>{copied, failed}));
 }
 
-TEST(Faults, UnwritableVersionFileStaysPendingAndRunsAgainOnceWritable) {
+// The line the run writes to a client's error log when it may not write the client's version
+// file, as "action|parameters|result|description".
+std::string RefusalRecord(const ProgramRun& run, const std::string& versionFile,
+                          const std::string& reason) {
+  return "Rights Check|" + ProgramPath(run.windowsDir()) + "\\" + versionFile +
+         "|Failed|Error: cannot write " + versionFile + ": " + reason;
+}
+
+constexpr char kNoRights[] =
+    "ZarnUpdate must run with administrator rights, for example as the computer's startup script";
+constexpr char kHeld[] = "another program holds the file open; the update waits for the next start";
+
+TEST(Faults, UnwritableVersionFileHoldsBackItsUpdateUntilItIsWritable) {
   // The host build makes the version file read-only for the user nobody, in a folder that user
   // may write (so replacing the file by a renamed copy would be possible, and must not happen).
   // The Windows build runs as root under Wine, where a read-only file refuses nothing; there
   // another program holds the file open, sharing it for reading only, which refuses the write.
+  // The Windows build refused by rights: Faults.*RunningAsNobodyUnderWine (tests/nobody_wine).
   const bool asNobody = !IsWindowsBuild();
   if (asNobody) ZARN_REQUIRE_UNPRIVILEGED_RUN();
   ProgramRun run;
@@ -281,8 +294,11 @@ TEST(Faults, UnwritableVersionFileStaysPendingAndRunsAgainOnceWritable) {
   GiveToUnprivileged(app);
   const std::string copied =
       "FileCopy|" + Target(app, "\\tool.txt") + "|OK|Success: filecopy Tool.txt";
+  const std::string refused =
+      RefusalRecord(run, "ZarnVersionTool.ini", asNobody ? kNoRights : kHeld);
 
-  // First start: the update runs, the write-back fails quietly.
+  // First start: the run may not write the version file, so nothing of the update runs, and
+  // the error log says why.
   if (asNobody) {
     SetMode(versionFile, 0444);
     ASSERT_TRUE(RunAsNobody(run)) << run.Output();
@@ -292,11 +308,11 @@ TEST(Faults, UnwritableVersionFileStaysPendingAndRunsAgainOnceWritable) {
     ASSERT_TRUE(run.Run());
   }
   EXPECT_EQ(ReadBytes(versionFile), before);
-  EXPECT_EQ(ReadBytes(app / "tool.txt"), "tool v2\r\n");
-  EXPECT_EQ(LogRecords(server / "LogFile.txt"), std::vector<std::string>{copied});
+  EXPECT_FALSE(fs::exists(app / "tool.txt"));
+  EXPECT_FALSE(fs::exists(server / "LogFile.txt"));
+  EXPECT_EQ(LogRecords(server / "ErrorLog.txt"), std::vector<std::string>{refused});
 
-  // Next start, with the file writable again: still pending, so the update runs once more.
-  fs::remove(app / "tool.txt");
+  // Next start, with the file writable again: still pending, so the update runs now.
   if (asNobody) {
     SetMode(versionFile, 0644);
     ASSERT_TRUE(RunAsNobody(run)) << run.Output();
@@ -305,11 +321,60 @@ TEST(Faults, UnwritableVersionFileStaysPendingAndRunsAgainOnceWritable) {
   }
   EXPECT_EQ(ReadBytes(app / "tool.txt"), "tool v2\r\n");
   EXPECT_TRUE(Contains(ReadBytes(versionFile), "Clientversion=2\r\n"));
-  EXPECT_EQ(LogRecords(server / "LogFile.txt"), (std::vector<std::string>{copied, copied}));
+  EXPECT_EQ(LogRecords(server / "LogFile.txt"), std::vector<std::string>{copied});
+  EXPECT_EQ(LogRecords(server / "ErrorLog.txt"), std::vector<std::string>{refused});
 
   // And the start after that finds nothing to do.
   ASSERT_TRUE(asNobody ? RunAsNobody(run) : run.Run());
-  EXPECT_EQ(LogRecords(server / "LogFile.txt"), (std::vector<std::string>{copied, copied}));
+  EXPECT_EQ(LogRecords(server / "LogFile.txt"), std::vector<std::string>{copied});
+}
+
+// A standard user's run: one client's version file may not be written, the other's may. The
+// refused update installs nothing (not even with its error log switched off is its refusal
+// silent), the other one is installed; the refused file keeps its bytes and its time stamp.
+TEST(Faults, UnwritableVersionFileStopsOnlyItsOwnClientRunningAsNobody) {
+  ZARN_REQUIRE_UNPRIVILEGED_RUN();
+  ProgramRun run;
+  const fs::path lockedServer = run.scratch() / "locked-server";
+  const fs::path lockedApp = run.scratch() / "locked-app";
+  const fs::path openServer = run.scratch() / "open-server";
+  const fs::path openApp = run.scratch() / "open-app";
+  for (const char* name : {"One.txt", "Two.txt"}) WriteBytes(lockedServer / name, "v2\r\n");
+  WriteBytes(lockedServer / "Update.ini",
+             "[Update]\r\nUpdateVersion=2\r\nAppPath=" + ProgramPath(lockedApp) +
+                 "\r\nWriteLogfile=true\r\nWriteErrorLogfile=false\r\nNewFolders=1\r\n"
+                 "CopyFiles=2\r\n[NewFolder]\r\n1=%apppath%\\Data\r\n"
+                 "[CopyFiles]\r\n1=%apppath%\\One.txt\r\n2=%apppath%\\Two.txt\r\n");
+  WriteBytes(openServer / "Tool.txt", "tool v2\r\n");
+  WriteBytes(openServer / "Update.ini",
+             Descriptor(5, openApp, "CopyFiles=1\r\n", "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n"));
+  run.WriteVersionFile("ZarnVersionLocked.ini", ProgramPath(lockedServer), "1", "DE");
+  run.WriteVersionFile("ZarnVersionOpen.ini", ProgramPath(openServer), "4", "DE");
+  fs::create_directories(lockedApp);
+  fs::create_directories(openApp);
+  GiveToUnprivileged(run.windowsDir());
+  for (const fs::path& p : {lockedServer, lockedApp, openServer, openApp}) GiveToUnprivileged(p);
+  const fs::path locked = run.windowsDir() / "ZarnVersionLocked.ini";
+  SetMode(locked, 0444);
+  const std::string before = ReadBytes(locked);
+  const auto stamp = fs::last_write_time(locked) - std::chrono::hours(24 * 30);
+  fs::last_write_time(locked, stamp);
+
+  ASSERT_TRUE(RunAsNobody(run)) << run.Output();
+
+  EXPECT_TRUE(fs::is_empty(lockedApp));
+  EXPECT_EQ(ReadBytes(locked), before);
+  EXPECT_EQ(fs::last_write_time(locked), stamp);
+  EXPECT_FALSE(fs::exists(lockedServer / "LogFile.txt"));
+  EXPECT_EQ(LogRecords(lockedServer / "ErrorLog.txt"),
+            std::vector<std::string>{RefusalRecord(run, "ZarnVersionLocked.ini", kNoRights)});
+
+  EXPECT_EQ(ReadBytes(openApp / "tool.txt"), "tool v2\r\n");
+  EXPECT_TRUE(Contains(ReadBytes(run.windowsDir() / "ZarnVersionOpen.ini"), "Clientversion=5\r\n"));
+  EXPECT_EQ(LogRecords(openServer / "LogFile.txt"),
+            std::vector<std::string>{"FileCopy|" + Target(openApp, "\\tool.txt") +
+                                     "|OK|Success: filecopy Tool.txt"});
+  EXPECT_FALSE(fs::exists(openServer / "ErrorLog.txt"));
 }
 
 TEST(Faults, HangingComServerHoldsTheRunForFiveSecondsOnly) {

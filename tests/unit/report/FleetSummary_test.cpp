@@ -32,6 +32,16 @@ std::string Act(const char* when, int server, int client, const char* computer, 
          (failed ? "Error: filecopy " : "Success: filecopy ") + name + "\"\r\n";
 }
 
+// The line of a run that may not write the client's version file: it installed nothing.
+std::string Refused(const char* when, int server, int client, const char* computer,
+                    const char* user) {
+  return "\"" + std::string(when) + "\";\"" + std::to_string(server) + "\";\"" +
+         std::to_string(client) + "\";\"" + computer + "\";\"" + user +
+         "\";\"Rights Check\";\"C:\\WINDOWS\\ZarnVersionTool.ini\";\"Failed\";\"Error: cannot "
+         "write ZarnVersionTool.ini: ZarnUpdate must run with administrator rights, for example "
+         "as the computer's startup script\"\r\n";
+}
+
 struct Expected {
   std::string computer;
   std::int32_t version;
@@ -124,6 +134,28 @@ TEST(FleetSummary, NewestRunPerComputer) {
          "2005-12-24 08:50:00",
          {"c:\\tool\\a.exe", "c:\\tool\\b.exe"},
          false}}},
+      {"a run refused for want of rights stays at the version it had",
+       "",
+       kErrorHeader + Refused("24.12.2005 08:00:00", 42, 41, "PC4", "dora"),
+       42,
+       {{"PC4",
+         41,
+         41,
+         "dora",
+         "2005-12-24 08:00:00",
+         {"C:\\WINDOWS\\ZarnVersionTool.ini"},
+         true}}},
+      {"a refusal after an installed run: the installed version stays",
+       kHeader + Act("01.12.2005 08:00:00", 41, 40, "PC4", "SYSTEM", "a.exe", false),
+       kErrorHeader + Refused("24.12.2005 08:00:00", 42, 41, "PC4", "dora"),
+       42,
+       {{"PC4",
+         41,
+         41,
+         "dora",
+         "2005-12-24 08:00:00",
+         {"C:\\WINDOWS\\ZarnVersionTool.ini"},
+         true}}},
       {"the file's order tells the newest run, not a clock set back",
        kHeader + Act("24.12.2005 08:00:00", 42, 41, "PC1", "anna", "a.exe", false) +
            Act("20.12.2005 08:00:00", 43, 42, "PC1", "anna", "b.exe", true),
@@ -202,6 +234,29 @@ TEST(FleetSummary, GroupsFailuresAndCountsVersionsOverTime) {
     for (const auto& [when, n] : f.reached[i].steps) steps.emplace_back(FormatTime(when), n);
     EXPECT_EQ(steps, expected[i].steps);
   }
+}
+
+// A computer whose run was refused before any action has not reached the offered version.
+TEST(FleetSummary, RefusedRunCountsNoComputerAtTheOfferedVersion) {
+  ScopedTempDir folder;
+  WriteBytes(folder.path() / "LogFile.txt",
+             kHeader + Act("01.12.2005 08:00:00", 42, 41, "PC1", "SYSTEM", "a.exe", false));
+  WriteBytes(folder.path() / "ErrorLog.txt",
+             kErrorHeader + Refused("02.12.2005 08:00:00", 42, 41, "PC2", "bert"));
+  const FolderSummary f = SummariseFolder(folder.str(), {});
+  EXPECT_EQ(f.newestVersion, 42);
+  ASSERT_EQ(f.versions.size(), 2u);
+  EXPECT_EQ(f.versions[0].version, 42);
+  EXPECT_EQ(f.versions[0].computers, 1);
+  EXPECT_EQ(f.versions[1].version, 41);
+  EXPECT_EQ(f.versions[1].computers, 1);
+  ASSERT_EQ(f.reached.size(), 2u);
+  EXPECT_EQ(f.reached[1].version, 42);
+  ASSERT_EQ(f.reached[1].steps.size(), 1u);
+  EXPECT_EQ(f.reached[1].steps[0].second, 1);
+  ASSERT_EQ(f.failureGroups.size(), 1u);
+  EXPECT_EQ(f.failureGroups[0].action, "Rights Check");
+  EXPECT_EQ(f.failureGroups[0].computers, std::vector<std::string>{"PC2"});
 }
 
 TEST(FleetSummary, AFolderWithoutLogsHasNoRecords) {

@@ -56,6 +56,7 @@ class CountedRun {
                                      LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                                      HANDLE templateFile) {
       ++opens[name];
+      if ((access & GENERIC_WRITE) != 0) ++writeOpens[name];
       if (beforeOpen) beforeOpen(name);
       return real.CreateFileA(name, access, share, security, disposition, flags, templateFile);
     };
@@ -88,6 +89,11 @@ class CountedRun {
     const auto found = opens.find(path);
     return found == opens.end() ? 0 : found->second;
   }
+  // Opens of one file for writing.
+  int WriteOpens(const std::string& path) const {
+    const auto found = writeOpens.find(path);
+    return found == writeOpens.end() ? 0 : found->second;
+  }
   int OpensNamed(const std::string& baseName) const {
     int n = 0;
     for (const auto& [path, count] : opens) {
@@ -102,6 +108,7 @@ class CountedRun {
   headless::ScopedHeadlessToolkit ui;
   std::vector<std::unique_ptr<ScopedTempDir>> servers;
   std::map<std::string, int> opens;
+  std::map<std::string, int> writeOpens;
   std::function<void(const std::string&)> beforeOpen;
   int profileReads = 0;
   int profileWrites = 0;
@@ -196,7 +203,12 @@ TEST(ReadOnce, PendingUpdateOpensEachFileOnceAndEachLogOncePerLine) {
     r.Run();
     for (int k = 0; k < c.clients; ++k) {
       SCOPED_TRACE(k);
-      EXPECT_EQ(r.Opens(r.windows.str() + "\\ZarnVersion" + std::to_string(k) + ".ini"), 1);
+      // One read, and before the first action one open for writing that changes nothing (the
+      // write-back itself goes through the profile call).
+      const std::string versionFile =
+          r.windows.str() + "\\ZarnVersion" + std::to_string(k) + ".ini";
+      EXPECT_EQ(r.Opens(versionFile), 2);
+      EXPECT_EQ(r.WriteOpens(versionFile), 1);
       EXPECT_EQ(r.Opens(folders[k] + "\\Update.ini"), 1);
       EXPECT_EQ(r.Opens(folders[k] + "\\LogFile.txt"), 3);
       EXPECT_EQ(r.Opens(folders[k] + "\\ErrorLog.txt"), 3);
