@@ -107,7 +107,44 @@ void WriteLine(LogRun& run, const LogKind& kind, const std::string& description,
 
 }  // namespace
 
-void DeliverSpooledLogLines(LogRun& run) { DeliverSpools(run); }
+std::vector<KnownLog> LogsOfFolder(const std::string& updateFolder) {
+  std::vector<KnownLog> logs;
+  for (const LogKind* kind : {&kActivityLog, &kErrorLog}) {
+    logs.push_back({updateFolder + kind->fileName, HeaderLine(*kind)});
+  }
+  return logs;
+}
+
+std::vector<SpoolFinding> DeliverSpooledLogLines(LogRun& run,
+                                                 const std::vector<std::string>& updateFolders) {
+  std::vector<KnownLog> logs;
+  for (const std::string& folder : updateFolders) {
+    for (KnownLog& log : LogsOfFolder(folder)) logs.push_back(std::move(log));
+  }
+  return DeliverSpools(run, logs);
+}
+
+bool ReportSpoolFinding(LogRun& run, const SpoolFinding& finding, const std::string& updateFolder,
+                        std::int32_t serverVersion, std::int32_t clientVersion) {
+  bool ours = false;
+  for (const KnownLog& log : LogsOfFolder(updateFolder)) {
+    ours = ours || LogKey(log.path) == LogKey(finding.logPath);
+  }
+  if (!ours) return false;
+  SYSTEMTIME now;
+  Api().GetLocalTime(&now);
+  const std::string where = finding.movedTo.empty()
+                                ? "; it could not be moved aside and stays as it is"
+                                : "; moved aside as " + finding.movedTo;
+  WriteLine(run, kErrorLog,
+            "Error: the file " + finding.fileName +
+                " in this workstation's log spool names this log but is not its spool: its lines "
+                "were not delivered" +
+                where,
+            "Log Spool", "Failed", now, updateFolder, finding.fileName, serverVersion,
+            clientVersion);
+  return true;
+}
 
 void WriteLog(LogRun& run, const std::string& description, const std::string& action,
               const std::string& result, const SYSTEMTIME& timestamp,
