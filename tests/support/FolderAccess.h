@@ -21,7 +21,8 @@ struct FolderAccess {
 FolderAccess ReadFolderAccess(const fs::path& folder);
 
 // Makes a folder every account may write: Everyone full control on Windows, mode 0777 on the
-// host. The way an earlier version's folder inherited its parent's list.
+// host. The way an earlier version's folder inherited its parent's list. False where the system
+// does not show the folder open to others afterwards (Wine).
 bool MakeFolderOpenToAll(const fs::path& folder);
 
 // Makes link a symbolic link to the target folder. False where the system cannot.

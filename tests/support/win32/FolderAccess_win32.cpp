@@ -92,7 +92,10 @@ bool MakeFolderOpenToAll(const fs::path& folder) {
   SECURITY_ATTRIBUTES security = {sizeof security, raw, FALSE};
   std::error_code ec;
   fs::create_directories(folder.parent_path(), ec);
-  return ::CreateDirectoryA(folder.string().c_str(), &security) != 0;
+  // Wine makes the folder with its umask whatever the list asks for, and shows Everyone's
+  // rights from the mode bits: read and execute only. Such a folder is not open to all.
+  return ::CreateDirectoryA(folder.string().c_str(), &security) != 0 &&
+         !ReadFolderAccess(folder).othersWriting.empty();
 }
 
 bool MakeFolderLink(const fs::path& link, const fs::path& target) {
