@@ -105,6 +105,15 @@ void WriteLine(LogRun& run, const LogKind& kind, const std::string& description,
   if (!AppendToLog(run, path, header, {record})) SpoolLine(path, header, record, DropNote);
 }
 
+// A file name of the host may hold quotes and line ends, which would cut the record: shown with
+// "?" in their place.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
 }  // namespace
 
 std::vector<KnownLog> LogsOfFolder(const std::string& updateFolder) {
@@ -131,18 +140,18 @@ bool ReportSpoolFinding(LogRun& run, const SpoolFinding& finding, const std::str
     ours = ours || LogKey(log.path) == LogKey(finding.logPath);
   }
   if (!ours) return false;
+  const std::string name = Printable(finding.fileName);
+  const std::string movedTo = Printable(finding.movedTo);
   SYSTEMTIME now;
   Api().GetLocalTime(&now);
-  const std::string where = finding.movedTo.empty()
-                                ? "; it could not be moved aside and stays as it is"
-                                : "; moved aside as " + finding.movedTo;
+  const std::string where = movedTo.empty() ? "; it could not be moved aside and stays as it is"
+                                            : "; moved aside as " + movedTo;
   WriteLine(run, kErrorLog,
-            "Error: the file " + finding.fileName +
+            "Error: the file " + name +
                 " in this workstation's log spool names this log but is not its spool: its lines "
                 "were not delivered" +
                 where,
-            "Log Spool", "Failed", now, updateFolder, finding.fileName, serverVersion,
-            clientVersion);
+            "Log Spool", "Failed", now, updateFolder, name, serverVersion, clientVersion);
   return true;
 }
 

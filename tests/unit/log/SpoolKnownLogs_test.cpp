@@ -206,6 +206,29 @@ TEST(LogSpool, FileClaimingAKnownLogIsMovedAsideOnceAndReportedToThatFolder) {
   EXPECT_EQ(ReadBytes(server / "LogFile.txt"), kLogHeader);
 }
 
+// A file name may hold what the log's format cannot (the host allows quotes and line ends in
+// names): the report stays one record of nine fields.
+TEST(LogSpool, ReportOfAFileWithQuotesOrLineEndsInItsNameStaysOneRecord) {
+  test::ScopedTempDir scratch;
+  Workstation station;
+  const std::string folder = ProgramPath(scratch.path());
+  const SpoolFinding finding = {folder + "\\LogFile.txt", "a\";\"b\r\n\"c.spool",
+                                "a\";\"b\r\n\"c.spool.foreign"};
+  LogRun run;
+  ASSERT_TRUE(ReportSpoolFinding(run, finding, folder, 3, 2));
+  const std::string errors = ReadBytes(scratch.path() / "ErrorLog.txt");
+  ASSERT_EQ(errors.rfind(kErrorHeader, 0), 0u);
+  const std::string record = errors.substr(kErrorHeader.size());
+  EXPECT_EQ(record.find("\r\n"), record.size() - 2) << record;
+  std::size_t separators = 0;
+  for (std::size_t at = record.find("\";\""); at != std::string::npos;
+       at = record.find("\";\"", at + 1)) {
+    ++separators;
+  }
+  EXPECT_EQ(separators, 8u) << record;
+  EXPECT_NE(record.find("\"a?;?b???c.spool\""), std::string::npos) << record;
+}
+
 // The header of a log made on delivery is the run's, whatever the spool's second line says; a
 // run that knows no log reads no spool at all.
 TEST(LogSpool, HeaderComesFromTheRunAndUnknownLogsReadNothing) {
