@@ -387,17 +387,17 @@ std::vector<SpoolFinding> DeliverSpools(LogRun& run, const std::vector<KnownLog>
   const std::string folder = SpoolFolder();
   // Files in a folder that is not private wait: they are not read until the folder is ours.
   if (folder.empty() || MakePrivateFolder(folder) != PrivateFolderState::kReady) return findings;
-  const std::vector<std::string> names = ListSpools(folder, kListLimit);
-  if (names.empty()) return findings;
   const KnownLogIndex index = IndexOf(logs);
 
   SpoolLock lock(folder);
-  for (const std::string& fileName : names) {
-    const auto own = index.bySpoolName.find(LogKey(fileName));
-    if (own != index.bySpoolName.end()) {
-      DeliverOwn(run, folder, fileName, *own->second, findings);
-      continue;
-    }
+  // Each known log's own spool, by the name the run computes for it: however full the folder,
+  // the listing below never decides whether it is delivered.
+  for (const KnownLog& log : logs) {
+    if (index.byKey.at(LogKey(log.path)) != &log) continue;  // a folder of two clients: once
+    DeliverOwn(run, folder, SpoolName(log.path) + kSpoolSuffix, log, findings);
+  }
+  for (const std::string& fileName : ListSpools(folder, kListLimit)) {
+    if (index.bySpoolName.count(LogKey(fileName)) > 0) continue;
     // No known log's spool: read no further than the log its first line names, and never as
     // instructions. One that names no log of this run is left where it is (a spool of a client
     // removed since, or of another update folder, waits for its log to be known again).

@@ -255,6 +255,28 @@ TEST(LogSpool, HeaderComesFromTheRunAndUnknownLogsReadNothing) {
   EXPECT_FALSE(test::fs::exists(spool));
 }
 
+// A folder filled with files of no known log costs a bounded look and never keeps a known log's
+// spool from its log.
+TEST(LogSpool, KnownLogsSpoolIsDeliveredHoweverFullTheFolder) {
+  test::ScopedTempDir scratch;
+  Workstation station;
+  const path server = scratch.path() / "server";
+  const std::string folder = ProgramPath(server);
+  ASSERT_TRUE(SpoolLine(folder + "\\LogFile.txt", kLogHeader, Record("mine"), NoNote));
+  test::fs::create_directories(server);
+  const std::string other = Planted("\\\\203.0.113.9\\s\\LogFile.txt", "x\r\n", {});
+  for (int i = 0; i < 1500; ++i) {
+    WriteBytes(station.SpoolFolder() / ("0-" + std::to_string(i) + ".spool"), other);
+  }
+  LogRun run;
+  EXPECT_TRUE(DeliverSpooledLogLines(run, {folder}).empty());
+  EXPECT_EQ(ReadBytes(server / "LogFile.txt"), kLogHeader + Record("mine"));
+  EXPECT_EQ(ReadBytes(station.SpoolFolder() / "0-1499.spool"), other);
+  int opened = 0;
+  for (const std::string& name : station.opened) opened += name.find("\\0-") != std::string::npos;
+  EXPECT_LE(opened, 1000);
+}
+
 // A line spooled for a log whose spool file holds another log's lines (planted there) does not
 // join those lines: the file is moved aside and the log's spool starts anew with the line.
 TEST(LogSpool, LineIsNeverAddedToASpoolOfAnotherLog) {
