@@ -105,9 +105,55 @@ void WriteLine(LogRun& run, const LogKind& kind, const std::string& description,
   if (!AppendToLog(run, path, header, {record})) SpoolLine(path, header, record, DropNote);
 }
 
+// A file name of the host may hold quotes and line ends, which would cut the record: shown with
+// "?" in their place.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
 }  // namespace
 
-void DeliverSpooledLogLines(LogRun& run) { DeliverSpools(run); }
+std::vector<KnownLog> LogsOfFolder(const std::string& updateFolder) {
+  std::vector<KnownLog> logs;
+  for (const LogKind* kind : {&kActivityLog, &kErrorLog}) {
+    logs.push_back({updateFolder + kind->fileName, HeaderLine(*kind)});
+  }
+  return logs;
+}
+
+std::vector<SpoolFinding> DeliverSpooledLogLines(LogRun& run,
+                                                 const std::vector<std::string>& updateFolders) {
+  std::vector<KnownLog> logs;
+  for (const std::string& folder : updateFolders) {
+    for (KnownLog& log : LogsOfFolder(folder)) logs.push_back(std::move(log));
+  }
+  return DeliverSpools(run, logs);
+}
+
+bool ReportSpoolFinding(LogRun& run, const SpoolFinding& finding, const std::string& updateFolder,
+                        std::int32_t serverVersion, std::int32_t clientVersion) {
+  bool ours = false;
+  for (const KnownLog& log : LogsOfFolder(updateFolder)) {
+    ours = ours || LogKey(log.path) == LogKey(finding.logPath);
+  }
+  if (!ours) return false;
+  const std::string name = Printable(finding.fileName);
+  const std::string movedTo = Printable(finding.movedTo);
+  SYSTEMTIME now;
+  Api().GetLocalTime(&now);
+  const std::string where = movedTo.empty() ? "; it could not be moved aside and stays as it is"
+                                            : "; moved aside as " + movedTo;
+  WriteLine(run, kErrorLog,
+            "Error: the file " + name +
+                " in this workstation's log spool names this log but is not its spool: its lines "
+                "were not delivered" +
+                where,
+            "Log Spool", "Failed", now, updateFolder, name, serverVersion, clientVersion);
+  return true;
+}
 
 void WriteLog(LogRun& run, const std::string& description, const std::string& action,
               const std::string& result, const SYSTEMTIME& timestamp,

@@ -6,14 +6,27 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "log/log_run.h"
+#include "log/log_spool.h"
 #include "platform/win32api.h"
 
 namespace zarn {
 
-// Appends every spooled line to its log. Each run calls it first, before any new line.
-void DeliverSpooledLogLines(LogRun& run);
+// The two logs of an update folder, as WriteLog and WriteErrorLog write them.
+std::vector<KnownLog> LogsOfFolder(const std::string& updateFolder);
+
+// Appends every spooled line of the logs of these update folders (the run's own, from its
+// version files) to its log. Each run calls it before any new line. The answer lists the files
+// of the spool that claimed one of these logs without being its spool.
+std::vector<SpoolFinding> DeliverSpooledLogLines(LogRun& run,
+                                                 const std::vector<std::string>& updateFolders);
+
+// Tells the error log of the update folder about the finding, when it names a log of that
+// folder; false when it names another folder's.
+bool ReportSpoolFinding(LogRun& run, const SpoolFinding& finding, const std::string& updateFolder,
+                        std::int32_t serverVersion, std::int32_t clientVersion);
 
 void WriteLog(LogRun& run, const std::string& description, const std::string& action,
               const std::string& result, const SYSTEMTIME& timestamp,

@@ -1,5 +1,7 @@
 #include "log/log_append.h"
 
+#include <cstdint>
+
 #include "platform/scoped_handle.h"
 #include "platform/win32api.h"
 
@@ -51,6 +53,32 @@ bool NeedsHeader(HANDLE file, bool existed) {
   return (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }
 
+// What the log needs before a line of its own can start: nothing when it is empty or ends with
+// a line end; the LF when it ends with the CR of one; else CR LF. A writer killed in the middle of
+// a line (the kernel may stop a write at a page boundary) or a power loss during an append (NTFS
+// may leave a run of NUL bytes) leaves a log whose last line is cut; with the line end the cut
+// line stays alone and the next whole line is never glued to it. Asked only in the turn, when
+// the end seen is the end written to.
+std::string MissingLineEnd(HANDLE file) {
+  LONG high = 0;
+  const DWORD low = Api().SetFilePointer(file, 0, &high, FILE_END);
+  if (low == INVALID_SET_FILE_POINTER && Api().GetLastError() != ERROR_SUCCESS) return "";
+  const std::uint64_t size = (static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) | low;
+  if (size == 0) return "";
+  LONG lastHigh = static_cast<LONG>((size - 1) >> 32);
+  char last = '\n';
+  DWORD read = 0;
+  // A log whose end cannot be read is taken as whole: nothing is added on a guess.
+  if (Api().SetFilePointer(file, static_cast<LONG>((size - 1) & 0xFFFFFFFFu), &lastHigh,
+                           FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      Api().GetLastError() != ERROR_SUCCESS) {
+    return "";
+  }
+  if (!Api().ReadFile(file, &last, 1, &read, nullptr) || read != 1) return "";
+  if (last == '\n') return "";
+  return last == '\r' ? "\n" : "\r\n";
+}
+
 }  // namespace
 
 bool AppendToLog(LogRun& run, const std::string& path, const std::string& header,
@@ -76,9 +104,12 @@ bool AppendToLog(LogRun& run, const std::string& path, const std::string& header
       // is not waited for again in this run (turnTimedOut).
       unsigned turnBudgetMs = kLogWaitBudgetMs;
       const bool turn = TakeTurn(file.get(), state, turnBudgetMs);
+      const std::string lineEnd =
+          turn && existed && (access & kFileReadData) != 0 ? MissingLineEnd(file.get()) : "";
       bool anyWritten = false;
       for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string text = i == 0 && withHeader ? header + lines[i] : lines[i];
+        const std::string text =
+            i == 0 ? lineEnd + (withHeader ? header : "") + lines[i] : lines[i];
         DWORD written = 0;
         const BOOL ok = Api().WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()),
                                         &written, nullptr);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "log/activity_log.h"
 #include "platform/win32api.h"
@@ -46,12 +48,24 @@ void Main() {
 }
 
 void RunUpdates(RunState& run) {
-  // Lines kept back by earlier runs reach their logs first, before any new line, and even when
-  // nothing is pending now.
-  DeliverSpooledLogLines(run.logs);
-
   run.records = FindClients();
   const ClientRecords& records = run.records;
+
+  // Lines kept back by earlier runs reach their logs first, before any new line, and even when
+  // nothing is pending now. Only the logs of this run's own update folders take them: the
+  // version files, which only administrators write, name those folders.
+  std::vector<std::string> updateFolders;
+  for (const ClientInfo& client : records.clients) updateFolders.push_back(client.ServerPath);
+  for (const SpoolFinding& finding : DeliverSpooledLogLines(run.logs, updateFolders)) {
+    // Said where the administrator of that folder looks, as the client's other errors are.
+    for (std::int32_t i = 0; i < records.Count(); ++i) {
+      if (!records.updates[i].WriteErrorLogfile) continue;
+      if (ReportSpoolFinding(run.logs, finding, records.clients[i].ServerPath,
+                             records.updates[i].UpdateVersion, records.clients[i].ClientVersion)) {
+        break;  // one line per finding, even where clients share a folder
+      }
+    }
+  }
 
   long long total = 0;
   for (std::int32_t i = 0; i < records.Count(); ++i) {

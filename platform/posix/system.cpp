@@ -49,11 +49,16 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
 }
 
 // The common application data folder: ZARN_STATE_DIR when set and not empty (tests give each
-// run its own), else /var/lib, the host's place for what programs keep between runs. Only this
-// folder is known here; CSIDL_FLAG_CREATE is not needed, since callers create their own folder
-// below it.
+// run its own), else /var/lib, the host's place for what programs keep between runs. The host
+// keeps one state folder, so the user's local application data folder (CSIDL_LOCAL_APPDATA,
+// 0x1c) is the same one. Only these are known here; CSIDL_FLAG_CREATE is not needed, since
+// callers create their own folder below it.
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
-  if (path == nullptr || (folder & 0xFF) != CSIDL_COMMON_APPDATA) return E_INVALIDARG;
+  constexpr int kLocalAppData = 0x001c;
+  if (path == nullptr ||
+      ((folder & 0xFF) != CSIDL_COMMON_APPDATA && (folder & 0xFF) != kLocalAppData)) {
+    return E_INVALIDARG;
+  }
   const char* state = std::getenv("ZARN_STATE_DIR");
   const std::string text = Utf8ToAnsi(state != nullptr && *state != '\0' ? state : "/var/lib");
   if (text.size() + 1 > MAX_PATH) return E_FAIL;

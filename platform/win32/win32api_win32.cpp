@@ -7,14 +7,19 @@
 namespace zarn {
 namespace {
 
-// Every run looks for spooled log lines in the common application data folder. The environment
-// names that folder on every Windows since Vista (ProgramData), so a run with nothing to do finds
-// it through kernel32 alone; only where the variable is missing or too long is the shell asked,
-// which maps shell32 and its dependencies. ZARN_STATE_DIR, when set, stands for the folder, as
-// on the host: the tests give every test process a spool of its own with it.
+// Every run looks for spooled log lines in the common application data folder and in the user's
+// local one. The environment names both on every Windows since Vista (ProgramData,
+// LOCALAPPDATA), so a run with nothing to do finds them through kernel32 alone; only where the
+// variable is missing or too long is the shell asked, which maps shell32 and its dependencies.
+// ZARN_STATE_DIR, when set, stands for either folder, as on the host: the tests give every test
+// process a spool of its own with it. Whatever these name, a run delivers spooled lines only to
+// the logs of its own version files.
 HRESULT CommonFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
-  if (folder == CSIDL_COMMON_APPDATA && token == nullptr && path != nullptr) {
-    for (const char* name : {"ZARN_STATE_DIR", "ProgramData"}) {
+  const char* variable = folder == CSIDL_COMMON_APPDATA  ? "ProgramData"
+                         : folder == CSIDL_LOCAL_APPDATA ? "LOCALAPPDATA"
+                                                         : nullptr;
+  if (variable != nullptr && token == nullptr && path != nullptr) {
+    for (const char* name : {"ZARN_STATE_DIR", variable}) {
       const DWORD length = ::GetEnvironmentVariableA(name, path, MAX_PATH);
       if (length > 0 && length < MAX_PATH) return S_OK;
     }

@@ -123,7 +123,45 @@ def seeds():
     yield "high-bytes.ini", ansi(crlf("[\xc4nderungen]\n\xdcbersicht=\xe4\xf6\xfc\xdf\u20ac\n[Update]\nLanguage=D\xc9\n"))
 
 
+SPOOL_HEADER = '"DateTime";"Result";"Description"\r\n'
+
+
+def spool_record(n):
+    return '"02.01.2006 03:04:05";"OK";"line %d"\r\n' % n
+
+
+def spool(path, lines=(), header=SPOOL_HEADER, dropped=0):
+    return ("ZarnUpdate log spool;%s;%s\r\n" % (dropped, path) + header + "".join(lines))
+
+
+def spool_seeds():
+    """Spool files as the run leaves them and as a user could plant them. The fuzz target's
+    known log is server\\LogFile.txt, below its working folder."""
+    known = "server\\LogFile.txt"
+    records = [spool_record(n) for n in range(3)]
+    yield "genuine.spool", ansi(spool(known, records))
+    yield "genuine-dropped.spool", ansi(spool(known, [spool_record(0)], dropped=12))
+    yield "genuine-other-case.spool", ansi(spool("SERVER\\logfile.TXT", records))
+    yield "genuine-cut-record.spool", ansi(spool(known, records) + '"02.01.2006 03:0')
+    yield "genuine-nul-tail.spool", ansi(spool(known, records)) + b"\x00" * 64
+    yield "first-line-only.spool", ansi("ZarnUpdate log spool;0;" + known + "\r\n")
+    yield "first-line-cut.spool", ansi("ZarnUpdate log sp")
+    yield "header-only.spool", ansi(spool(known))
+    yield "startup.spool", ansi(spool(
+        "C:\\Users\\anna\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"
+        "\\StartUp\\evil.bat", ["start calc.exe\r\n", "del /q *\r\n"], header="@echo off\r\n"))
+    yield "unc.spool", ansi(spool("\\\\203.0.113.7\\share\\LogFile.txt", records))
+    yield "huge-count.spool", ansi(spool(known, records, dropped="9" * 25))
+    yield "lf-only.spool", ansi(spool(known, records).replace("\r\n", "\n"))
+    yield "empty.spool", b""
+
+
 def main():
+    folder = os.path.join(HERE, "corpus", "spool_fuzzer")
+    os.makedirs(folder, exist_ok=True)
+    for name, data in spool_seeds():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
     for target in ("profile_fuzzer", "descriptor_fuzzer"):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)

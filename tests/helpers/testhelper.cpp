@@ -40,7 +40,7 @@ int AppendLog(const std::string& folder, const std::string& writer, int count) {
   const std::string filler(150, 'x');
   // One helper is one run: what earlier runs kept back goes first.
   zarn::LogRun run;
-  zarn::DeliverSpooledLogLines(run);
+  zarn::DeliverSpooledLogLines(run, {folder});
   for (int n = 0; n < count; ++n) {
     const std::string description = "w" + writer + "-" + std::to_string(n) + "-" + filler;
     zarn::WriteLog(run, description, "Hammer", "OK", when, folder, "p" + writer, 42, 41);

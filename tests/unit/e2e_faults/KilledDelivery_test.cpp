@@ -1,5 +1,7 @@
 // A run killed at any moment while it delivers spooled log lines: the next run finishes the
-// delivery, and the log then holds every spooled line, none more than twice, none cut.
+// delivery, and the log then holds every spooled line whole, none more than twice. A kill in the
+// middle of a write (the kernel may stop it at a page boundary) may leave one cut line, which
+// stays alone on its line: never a whole line glued to it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,10 +32,13 @@ TEST(Faults, KillWhileDeliveringSpooledLinesLosesNoneAndRepeatsNoneTwice) {
   const std::string why = KillUnavailableReason();
   if (!why.empty()) GTEST_SKIP() << "shown on the host build only: " << why;
 
-  ProgramRun run;  // no version file: a run with nothing to install, which still delivers
+  // A client that is up to date (no Update.ini offers more): a run with nothing to install,
+  // which still delivers to its logs.
+  ProgramRun run;
   const fs::path server = run.scratch() / "server";
   WriteBytes(server / "LogFile.txt", kHeader);
   const std::string logPath = ProgramPath(server) + "\\LogFile.txt";
+  run.WriteVersionFile("ZarnVersionKill.ini", ProgramPath(server), "1", "DE");
 
   // The spool an earlier run left, made by the spool's own code for this workstation.
   SetEnv("ZARN_STATE_DIR", run.stateDir().string());
@@ -60,6 +65,7 @@ TEST(Faults, KillWhileDeliveringSpooledLinesLosesNoneAndRepeatsNoneTwice) {
 
   // Kills spread over the run and a little past it, within a time budget.
   int repeatedRuns = 0;
+  int cutKills = 0;
   const int kills = 40;
   const auto budgetEnd = Clock::now() + std::chrono::seconds(8);
   for (int k = 0; k < kills && (k < 12 || Clock::now() < budgetEnd); ++k) {
@@ -73,7 +79,7 @@ TEST(Faults, KillWhileDeliveringSpooledLinesLosesNoneAndRepeatsNoneTwice) {
     const std::string text = ReadBytes(server / "LogFile.txt");
     ASSERT_EQ(text.rfind(kHeader, 0), 0u);
     std::map<std::string, int> seen;
-    int foreign = 0;
+    int cut = 0;
     std::size_t from = kHeader.size();
     for (std::size_t at = text.find("\r\n", from); at != std::string::npos;
          at = text.find("\r\n", from)) {
@@ -92,13 +98,27 @@ TEST(Faults, KillWhileDeliveringSpooledLinesLosesNoneAndRepeatsNoneTwice) {
       repeated = repeated || times == 2;
       seen.erase(it);
     }
-    for (const auto& [line, times] : seen) foreign += times;
-    EXPECT_EQ(foreign, 0) << "lines that were never spooled (cut or mixed)";
+    // What is left is cut: the start of a spooled line, alone on its line. Anything else is a
+    // line glued to a cut one, or mixed.
+    for (const auto& [line, times] : seen) {
+      const std::string text = line.substr(0, line.size() - 2);
+      bool isStart = false;
+      for (int n = 0; n < kSpooled && !isStart; ++n) {
+        const std::string whole = Spooled(n);
+        isStart = text.size() < whole.size() - 2 && whole.compare(0, text.size(), text) == 0;
+      }
+      EXPECT_TRUE(isStart) << "a line that was never spooled (glued or mixed): " << line;
+      cut += times;
+    }
+    EXPECT_LE(cut, 1) << "more than one cut line after one kill";
+    cutKills += cut > 0;
     EXPECT_FALSE(fs::exists(spoolFile));
     repeatedRuns += repeated;
   }
-  std::printf("delivery of %d lines takes %lld us; kills after which lines came twice: %d\n",
-              kSpooled, static_cast<long long>(whole.count()), repeatedRuns);
+  std::printf(
+      "delivery of %d lines takes %lld us; kills after which lines came twice: %d, that left a "
+      "cut line: %d\n",
+      kSpooled, static_cast<long long>(whole.count()), repeatedRuns, cutKills);
 }
 
 }  // namespace

@@ -701,7 +701,7 @@ TEST(WriteLog, HeldLogCostsTheRunOneSecondOnceAndTheNextRunDeliversItsLines) {
       Api().Sleep = [&pausedMs](DWORD ms) { pausedMs += ms; };
 
       LogRun run;
-      DeliverSpooledLogLines(run);
+      DeliverSpooledLogLines(run, {folder});
       for (const char* d : {"one", "two", "three"}) {
         WriteLog(run, d, "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
       }
@@ -715,7 +715,7 @@ TEST(WriteLog, HeldLogCostsTheRunOneSecondOnceAndTheNextRunDeliversItsLines) {
               (std::vector<std::string>{RecordOf("one"), RecordOf("two"), RecordOf("three")}));
 
     LogRun next;
-    DeliverSpooledLogLines(next);
+    DeliverSpooledLogLines(next, {folder});
     WriteLog(next, "four", "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
     EXPECT_EQ(ReadBytes(file), kLogHeader + RecordOf("one") + RecordOf("two") + RecordOf("three") +
                                    RecordOf("four"));
@@ -805,7 +805,7 @@ TEST(WriteLog, UnreachableFolderThenReachableAgainLosesNoLine) {
   const std::string folder = ProgramPath(server);
   {
     LogRun run;
-    DeliverSpooledLogLines(run);
+    DeliverSpooledLogLines(run, {folder});
     WriteLog(run, "one", "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
     test::fs::rename(server, away);
     WriteLog(run, "two", "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
@@ -818,7 +818,7 @@ TEST(WriteLog, UnreachableFolderThenReachableAgainLosesNoLine) {
   EXPECT_EQ(Spools(station).size(), 2u);
   {
     LogRun run;
-    DeliverSpooledLogLines(run);
+    DeliverSpooledLogLines(run, {folder});
     WriteLog(run, "four", "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
   }
   EXPECT_EQ(ReadBytes(server / "LogFile.txt"),
@@ -914,7 +914,7 @@ TEST(WriteLog, FullSpoolDropsItsOldestLinesAndSaysHowMany) {
   test::fs::create_directories(server);
   const SpoolContents spool = ParseSpool(ReadBytes(spoolFile));
   LogRun next_run;
-  DeliverSpooledLogLines(next_run);
+  DeliverSpooledLogLines(next_run, {folder});
   std::string expected = kLogHeader;
   for (const std::string& r : spool.records) expected += r;
   EXPECT_EQ(ReadBytes(server / "LogFile.txt"), expected);
@@ -961,7 +961,7 @@ TEST(WriteLog, DamagedSpoolIsReadToItsLastWholeLineAndNeverStopsARun) {
     }
 
     LogRun run;
-    DeliverSpooledLogLines(run);
+    DeliverSpooledLogLines(run, {folder});
     WriteLog(run, "three", "a", "r", At(2006, 1, 2, 3, 4, 5), folder, "p", 2, 1);
 
     EXPECT_EQ(
