@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "log/log_run.h"
 #include "platform/win32api.h"
@@ -24,5 +25,13 @@ void WriteErrorLog(LogRun& run, const std::string& description, const std::strin
                    const std::string& result, const SYSTEMTIME& timestamp,
                    const std::string& updateFolder, const std::string& parameters,
                    std::int32_t serverVersion, std::int32_t clientVersion);
+
+// The two logs of an update folder as a run creates them: the file name and the header line with
+// its CR LF. The checker creates them in advance with these, so the admin can set their rights.
+struct SharedLogFile {
+  std::string name;
+  std::string header;
+};
+std::vector<SharedLogFile> SharedLogFiles();
 
 }  // namespace zarn

@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h, which it needs; GetProcessMemoryInfo is kernel32's own since Windows 7.
+#include <psapi.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +148,11 @@ RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
     ::GetExitCodeProcess(pi.hProcess, &code);
     result.finished = true;
     result.exitCode = static_cast<int>(code);
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (::GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters)) {
+      result.peakMemoryBytes = counters.PeakWorkingSetSize;
+    }
   } else {
     ::TerminateProcess(pi.hProcess, 1);
     ::WaitForSingleObject(pi.hProcess, 5000);
