@@ -1,5 +1,6 @@
 #include "check/command.h"
 
+#include "check/create_logs.h"
 #include "check/findings.h"
 #include "check/folder_check.h"
 
@@ -14,24 +15,57 @@ constexpr int kCannotCheck = 2;
 
 const char* const kUsage =
     "Usage: zarncheck [--json] [--windows DIR] FOLDER\n"
+    "       zarncheck --create-logs FOLDER\n"
     "\n"
     "Checks an update folder before any workstation runs it: its Update.ini as the updater\n"
     "will read it, the files its lists copy, and the versions its logs report. With --windows,\n"
-    "also the version files and language files of that Windows directory.\n"
+    "also the version files and language files of that Windows directory. The logs are written\n"
+    "by the workstations, and any of their users can add lines: what they report is a hint only.\n"
     "\n"
     "Each finding is one line: file:line: severity: [section] key: what the run will do.\n"
     "Probably meant: what the file was meant to say. (kind)\n"
     "\n"
     "  --windows DIR  check the version and language files in DIR against the folder\n"
     "  --json         print the findings as JSON\n"
+    "  --create-logs  create LogFile.txt and ErrorLog.txt in FOLDER with the header a run\n"
+    "                 writes, so that users can be given the right to append to them alone;\n"
+    "                 a log that exists is left as it is\n"
     "  --help         print this help\n"
     "  --version      print the version\n"
     "\n"
-    "Exit code: 0 no finding, 1 warnings only, 2 errors or the folder cannot be checked.\n";
+    "Exit code: 0 no finding, 1 warnings only, 2 errors or the folder cannot be checked.\n"
+    "With --create-logs: 0 when both logs are there, 2 otherwise.\n";
 
 int Usage(std::FILE* err, const std::string& problem) {
   std::fprintf(err, "zarncheck: %s\n\n%s", problem.c_str(), kUsage);
   return kCannotCheck;
+}
+
+int CreateLogsCommand(const std::string& folder, std::FILE* out, std::FILE* err) {
+  std::vector<CreatedLog> logs;
+  std::string problem;
+  if (!CreateLogs(folder, &logs, &problem)) {
+    std::fprintf(err, "zarncheck: %s\n", problem.c_str());
+    return kCannotCheck;
+  }
+  bool all = true;
+  for (const CreatedLog& log : logs) {
+    if (log.created) {
+      std::fprintf(out, "%s: created with its header\n", log.path.c_str());
+    } else if (log.existed) {
+      std::fprintf(out, "%s: exists, left as it is\n", log.path.c_str());
+    } else {
+      std::fprintf(err, "zarncheck: %s: %s\n", log.path.c_str(), log.problem.c_str());
+      all = false;
+    }
+  }
+  if (all) {
+    std::fputs(
+        "Give the workstations' users the right to append to these two files and no other right "
+        "in the folder (README, Deploying).\n",
+        out);
+  }
+  return all ? 0 : kCannotCheck;
 }
 
 }  // namespace
@@ -39,6 +73,7 @@ int Usage(std::FILE* err, const std::string& problem) {
 int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   CheckRequest request;
   bool json = false;
+  bool createLogs = false;
   bool haveFolder = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -52,6 +87,8 @@ int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     }
     if (arg == "--json") {
       json = true;
+    } else if (arg == "--create-logs") {
+      createLogs = true;
     } else if (arg == "--windows") {
       if (i + 1 >= args.size()) return Usage(err, "--windows needs a folder");
       request.windowsDir = args[++i];
@@ -65,6 +102,12 @@ int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     }
   }
   if (!haveFolder || request.folder.empty()) return Usage(err, "which update folder?");
+  if (createLogs) {
+    if (json || !request.windowsDir.empty()) {
+      return Usage(err, "--create-logs takes the folder alone");
+    }
+    return CreateLogsCommand(request.folder, out, err);
+  }
 
   std::vector<Finding> findings;
   std::string problem;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <variant>
 
 #include "check/image_signature.h"
 #include "check/profile_file.h"
 #include "platform/win32api.h"
+#include "report/log_records.h"
 #include "settings/ansi_text.h"
 #include "settings/placeholders.h"
 #include "settings/profile.h"
@@ -547,56 +547,46 @@ class DescriptorChecker : public Checker {
   bool appPathReported_ = false;
 };
 
-// Splits a log line of quoted fields joined by ";".
-std::vector<std::string> LogFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string field;
-  bool quoted = false;
-  for (const char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ';' && !quoted) {
-      fields.push_back(field);
-      field.clear();
-    } else if (c != '\r') {
-      field += c;
-    }
-  }
-  fields.push_back(field);
-  return fields;
-}
-
 struct ReportedVersion {
   std::int32_t version = 0;
   std::string file;
-  int line = 0;
+  std::int64_t line = 0;
 };
+
+// Versions from here up are not believed from a log: nothing could be offered above them, and no
+// numbering an admin uses comes near (yyyymmddnn stays below 2 100 000 000). A forged line at the
+// top of the range would otherwise ask for an UpdateVersion the run cannot read.
+constexpr std::int32_t kTopOfRange = 2147483647 - 1000000;
 
 // The highest server version the logs report: the version each of those workstations wrote
 // back as its own, whatever the result of the line.
+class HighestVersion : public report::RecordSink {
+ public:
+  explicit HighestVersion(ReportedVersion* best) : best_(best) {}
+  void SetFile(const std::string& shown) { file_ = shown; }
+  void OnRecord(const report::LogRecord& record) override {
+    if (record.serverVersion < kTopOfRange && record.serverVersion > best_->version) {
+      *best_ = {record.serverVersion, file_, record.line};
+    }
+  }
+
+ private:
+  ReportedVersion* best_;
+  std::string file_;
+};
+
+// The logs are read as the report tool reads them: lines longer than it takes are skipped
+// without being held, and a cut line costs that line alone.
 ReportedVersion HighestLoggedVersion(const std::string& folder,
                                      const std::vector<Listed>& listing) {
   ReportedVersion best;
+  HighestVersion sink(&best);
   for (const char* log : {"LogFile.txt", "ErrorLog.txt"}) {
     const Listed* found = FindListed(listing, log);
     if (found == nullptr || found->isFolder) continue;
-    std::ifstream in(Opened(folder, found->name), std::ios::binary);
-    std::string text;
-    std::size_t column = 1;  // ServerVersion, when the file has no header
-    int number = 0;
-    while (std::getline(in, text)) {
-      ++number;
-      const std::vector<std::string> fields = LogFields(text);
-      const auto header = std::find(fields.begin(), fields.end(), "ServerVersion");
-      if (header != fields.end()) {
-        column = static_cast<std::size_t>(header - fields.begin());
-        continue;
-      }
-      std::int32_t v = 0;
-      if (column < fields.size() && ParseNumber(fields[column], v) && v > best.version) {
-        best = {v, Shown(folder, found->name), number};
-      }
-    }
+    sink.SetFile(Shown(folder, found->name));
+    report::FileTally tally;
+    report::ReadLogFile(Opened(folder, found->name), sink, tally);
   }
   return best;
 }
@@ -650,13 +640,18 @@ void CheckWindowsDir(const std::string& windowsDir, const std::string& folder,
     // The run takes an unreadable version for 0, as it does here.
     if (!ParseNumber(c.file.Value(kUpdate, "Clientversion"), installed)) installed = 0;
     if (c.ofFolder && updateVersion > 0 && installed >= updateVersion) {
+      // Nothing the run reads is above the largest version: then only a lower Clientversion helps.
+      const bool atTop = installed == 2147483647;
       checker.Add(FindingKind::kNoUpdateVersion, checker.LineFor(kUpdate, "Clientversion"), kUpdate,
                   "Clientversion",
                   "This workstation has version " + std::to_string(installed) +
                       " already: the update (UpdateVersion=" + std::to_string(updateVersion) +
                       ") is not above it and is never installed here.",
-                  "`UpdateVersion=" + std::to_string(static_cast<long long>(installed) + 1) +
-                      "` in Update.ini");
+                  atTop
+                      ? "a lower Clientversion in this version file: no UpdateVersion can be "
+                        "above 2147483647"
+                      : "`UpdateVersion=" + std::to_string(static_cast<long long>(installed) + 1) +
+                            "` in Update.ini");
     }
     std::string language = c.file.Value(kUpdate, "Language");
     if (language.find_first_not_of(' ') == std::string::npos) language = "DE";
@@ -722,8 +717,8 @@ bool CheckFolder(const CheckRequest& request, std::vector<Finding>* findings,
         FindingKind::kNoUpdateVersion, checker.UpdateVersionLine(), kUpdate, "UpdateVersion",
         "Workstations report version " + std::to_string(logged.version) + " in " + logged.file +
             " (line " + std::to_string(logged.line) +
-            "): they have it already, and an update that is not above it is never "
-            "installed there.",
+            "): if so, they have it already, and an update that is not above it is never "
+            "installed there. The logs are written by the workstations: a hint only.",
         "`UpdateVersion=" + std::to_string(static_cast<long long>(logged.version) + 1) + "`");
   }
   if (!request.windowsDir.empty()) {

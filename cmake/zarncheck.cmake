@@ -1,9 +1,10 @@
 # The checker for administrators: an update folder checked before any workstation runs it. A
 # library over the updater's own core, so that it reads the files and applies the rules as the
-# run does, and a console program: zarncheck on the host, ZarnCheck.exe on Windows.
+# run does, and reads the logs with the report tool's reader; a console program: zarncheck on
+# the host, ZarnCheck.exe on Windows.
 file(GLOB ZARN_CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/check/*.cpp)
 add_library(zarnchecklib STATIC ${ZARN_CHECK_SOURCES})
-target_link_libraries(zarnchecklib PUBLIC zarncore)
+target_link_libraries(zarnchecklib PUBLIC zarncore zarnreportlib)
 target_compile_definitions(zarnchecklib PRIVATE ZARN_VERSION="${PROJECT_VERSION}")
 zarn_warnings(zarnchecklib)
 

@@ -171,4 +171,12 @@ void WriteErrorLog(LogRun& run, const std::string& description, const std::strin
             serverVersion, clientVersion);
 }
 
+std::vector<SharedLogFile> SharedLogFiles() {
+  std::vector<SharedLogFile> logs;
+  for (const LogKind* kind : {&kActivityLog, &kErrorLog}) {
+    logs.push_back({kind->fileName + 1, HeaderLine(*kind)});  // the name without its backslash
+  }
+  return logs;
+}
+
 }  // namespace zarn

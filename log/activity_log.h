@@ -38,4 +38,12 @@ void WriteErrorLog(LogRun& run, const std::string& description, const std::strin
                    const std::string& updateFolder, const std::string& parameters,
                    std::int32_t serverVersion, std::int32_t clientVersion);
 
+// The two logs of an update folder as a run creates them: the file name and the header line with
+// its CR LF. The checker creates them in advance with these, so the admin can set their rights.
+struct SharedLogFile {
+  std::string name;
+  std::string header;
+};
+std::vector<SharedLogFile> SharedLogFiles();
+
 }  // namespace zarn

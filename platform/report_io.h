@@ -37,7 +37,8 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 std::string AnsiToUtf8(const std::string& ansi);
 // A command-line text (a folder name) as UTF-8: the host's arguments are UTF-8 already.
 std::string NativeToUtf8(const std::string& native);
-// A text for the console: UTF-8 on the host; the ANSI bytes as they are on Windows.
-std::string AnsiToConsole(const std::string& ansi);
+// A UTF-8 text for the console: as it is on the host; in the ANSI code page on Windows, which
+// gives back the bytes the logs hold.
+std::string Utf8ToConsole(const std::string& utf8);
 
 }  // namespace zarn::report

@@ -83,6 +83,10 @@ struct Win32Api {
 
   // Libraries and threads.
   std::function<HMODULE(LPCSTR file)> LoadLibraryA;
+  // The registration child loads a server as regsvr32 does: LOAD_WITH_ALTERED_SEARCH_PATH on the
+  // server's full path, so its own libraries are looked up beside it.
+  std::function<HMODULE(LPCSTR file, HANDLE reserved, DWORD flags)> LoadLibraryExA;
+  std::function<DWORD(LPCSTR file, DWORD size, LPSTR buffer, LPSTR* filePart)> GetFullPathNameA;
   std::function<FARPROC(HMODULE module, LPCSTR name)> GetProcAddress;
   std::function<BOOL(HMODULE module)> FreeLibrary;
   std::function<HANDLE(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize,

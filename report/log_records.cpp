@@ -17,6 +17,9 @@ constexpr std::size_t kMaxLine = 1 << 20;
 constexpr std::size_t kMaxProblems = 20;
 constexpr std::size_t kExcerpt = 160;
 constexpr std::size_t kReadChunk = 1 << 20;
+// The longest date text of any locale is some thirty characters.
+constexpr std::size_t kMaxDateText = 48;
+constexpr int kMaxGlueTries = 8;
 
 bool ParseVersion(std::string_view text, std::int32_t& value) {
   if (text.empty()) return false;
@@ -134,25 +137,74 @@ LineKind ReadLogLine(std::string_view line, LogRecord& record, LineBuffers& buff
 LogParser::LogParser(RecordSink& sink, FileTally& tally, std::optional<Seconds> since)
     : sink_(sink), tally_(tally), since_(since) {}
 
+std::size_t GluedLineStart(std::string_view line) {
+  // The glued line starts with a quote and a date, the separator after it; its rest must read as
+  // a whole line. Only date-shaped fields are tried in full, and a few at most: a line of a
+  // megabyte full of dates costs a few readings, not one per date.
+  int tries = 0;
+  for (std::size_t at = line.find(kSeparator, 1);
+       at != std::string_view::npos && tries < kMaxGlueTries; at = line.find(kSeparator, at + 1)) {
+    const std::size_t start = line.rfind('"', at - 1);
+    if (start == std::string_view::npos || start == 0 || at - start > kMaxDateText) continue;
+    const std::string_view date = line.substr(start + 1, at - start - 1);
+    Seconds when = 0;
+    if (date != "DateTime" && !ParseLogTimestamp(date, when)) continue;
+    ++tries;
+    LogRecord record;
+    LineBuffers buffers;
+    const char* reason = "";
+    if (ReadLogLine(line.substr(start), record, buffers, reason) != LineKind::kUnreadable) {
+      return start;
+    }
+  }
+  return std::string_view::npos;
+}
+
+void LogParser::Problem(const char* reason, std::string_view line) {
+  ++tally_.unreadable;
+  if (tally_.problems.size() < kMaxProblems) {
+    tally_.problems.push_back({lineNumber_, reason, std::string(line.substr(0, kExcerpt))});
+  }
+}
+
 void LogParser::Line(std::string_view line, bool complete) {
-  ++tally_.lines;
+  ++lineNumber_;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   LogRecord record;
   const char* reason = "";
-  const LineKind kind = ReadLogLine(line, record, buffers_, reason);
+  LineKind kind = ReadLogLine(line, record, buffers_, reason);
+  // A line cut by a crash (or zero bytes that a file system left after a power loss) with the
+  // next whole line written right after it: the cut part alone is lost. A record that reads
+  // without a repair stands as it is.
+  if (kind == LineKind::kUnreadable || (kind == LineKind::kRecord && record.repaired)) {
+    const std::size_t glued = GluedLineStart(line);
+    if (glued != std::string_view::npos) {
+      const std::string_view cut = line.substr(0, glued);
+      const LineKind cutKind = ReadLogLine(cut, record, buffers_, reason);
+      // A cut part that reads whole lacked only its line end.
+      Count(cutKind, record,
+            cutKind == LineKind::kUnreadable ? "line cut short, the next one glued to it" : reason,
+            cut);
+      line = line.substr(glued);
+      kind = ReadLogLine(line, record, buffers_, reason);
+    }
+  }
   // A last line without its line end: the updater writes a line and its CR LF in one piece,
   // so this one was cut short by a crash, or is being written right now. It counts only when
   // it is a whole record all the same.
   if (!complete && kind == LineKind::kUnreadable) reason = "last line cut short";
+  Count(kind, record, reason, line);
+}
+
+void LogParser::Count(LineKind kind, const LogRecord& record, const char* reason,
+                      std::string_view line) {
+  ++tally_.lines;
   switch (kind) {
     case LineKind::kHeader:
       ++tally_.headers;
       return;
     case LineKind::kUnreadable:
-      ++tally_.unreadable;
-      if (tally_.problems.size() < kMaxProblems) {
-        tally_.problems.push_back({tally_.lines, reason, std::string(line.substr(0, kExcerpt))});
-      }
+      Problem(reason, line);
       return;
     case LineKind::kRecord:
       break;
@@ -163,7 +215,9 @@ void LogParser::Line(std::string_view line, bool complete) {
   }
   ++tally_.records;
   if (record.repaired) ++tally_.repaired;
-  sink_.OnRecord(record);
+  LogRecord numbered = record;
+  numbered.line = lineNumber_;
+  sink_.OnRecord(numbered);
 }
 
 void LogParser::Feed(const char* data, std::size_t size) {
@@ -177,11 +231,9 @@ void LogParser::Feed(const char* data, std::size_t size) {
         carry_.append(p, static_cast<std::size_t>(end - p));
         if (carry_.size() > kMaxLine) {
           // Counted once as a line; its rest is skipped up to the next line end.
+          ++lineNumber_;
           ++tally_.lines;
-          ++tally_.unreadable;
-          if (tally_.problems.size() < kMaxProblems) {
-            tally_.problems.push_back({tally_.lines, "line too long", carry_.substr(0, kExcerpt)});
-          }
+          Problem("line too long", carry_);
           carry_.clear();
           carry_.shrink_to_fit();
           skipping_ = true;
@@ -189,8 +241,15 @@ void LogParser::Feed(const char* data, std::size_t size) {
       }
       return;
     }
+    const std::size_t length = carry_.size() + static_cast<std::size_t>(lf - p);
     if (skipping_) {
       skipping_ = false;
+    } else if (length > kMaxLine) {
+      // Its end came in the same piece: too long all the same.
+      ++lineNumber_;
+      ++tally_.lines;
+      Problem("line too long", carry_.empty() ? std::string_view(p, kExcerpt) : carry_);
+      carry_.clear();
     } else if (carry_.empty()) {
       Line(std::string_view(p, static_cast<std::size_t>(lf - p)), true);
     } else {

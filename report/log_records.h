@@ -31,6 +31,7 @@ struct LogRecord {
   std::string_view result;
   std::string_view description;
   bool repaired = false;
+  std::int64_t line = 0;  // of the file, 1-based, as an editor counts its lines
 };
 
 enum class LineKind { kRecord, kHeader, kUnreadable };
@@ -47,15 +48,22 @@ LineKind ReadLogLine(std::string_view line, LogRecord& record, LineBuffers& buff
                      const char*& reason);
 
 struct LineProblem {
-  std::int64_t line = 0;  // 1-based
+  std::int64_t line = 0;  // 1-based, as an editor counts the file's lines
   std::string reason;
   std::string excerpt;  // the line's first bytes, ANSI
 };
+
+// Where a whole line (a record or a header) starts that was written right after a line cut short,
+// without a line end between them: the first quote after the start that opens a date field and
+// from which the rest reads whole. npos when there is none.
+std::size_t GluedLineStart(std::string_view line);
 
 // What one file held.
 struct FileTally {
   bool found = false;     // the file exists
   bool readable = false;  // and could be opened and read to its end
+  // Every line counted once as a record, header, unreadable line or one before the period; a cut
+  // line with the next glued to it counts as the two lines it was written as.
   std::int64_t lines = 0;
   std::int64_t records = 0;  // read, repaired ones included
   std::int64_t repaired = 0;
@@ -82,12 +90,15 @@ class LogParser {
 
  private:
   void Line(std::string_view line, bool complete);
+  void Count(LineKind kind, const LogRecord& record, const char* reason, std::string_view line);
+  void Problem(const char* reason, std::string_view line);
 
   RecordSink& sink_;
   FileTally& tally_;
   std::optional<Seconds> since_;
   std::string carry_;  // the start of a line whose end has not come yet
   bool skipping_ = false;
+  std::int64_t lineNumber_ = 0;  // of the file, as its line ends count them
   LineBuffers buffers_;
 };
 

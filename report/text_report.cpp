@@ -1,10 +1,11 @@
 // The console summary: per folder the state of its two logs, the newest version, how many
 // computers stand at each version, and one line per computer with its failed actions below.
+// Every text taken from a log or the command line goes out through console_text.h.
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/report_io.h"
+#include "report/console_text.h"
 #include "report/report_output.h"
 
 namespace zarn::report {
@@ -50,7 +51,7 @@ std::string TextReport(const FleetReport& report) {
   std::string out;
   if (report.since) out += "Period: since " + FormatTime(*report.since) + "\n\n";
   for (const FolderSummary& f : report.folders) {
-    out += "Update folder " + f.folder + "\n";
+    out += "Update folder " + NativeToConsole(f.folder) + "\n";
     FileLine(out, "LogFile.txt", f.activity);
     FileLine(out, "ErrorLog.txt", f.errors);
     if (!f.anyRecord) {

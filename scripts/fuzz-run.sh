@@ -10,7 +10,12 @@ root="$(pwd)"
 seconds="${1:?seconds per target}"
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(profile_fuzzer descriptor_fuzzer font_name_fuzzer spool_fuzzer)
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in tests/fuzz/*_fuzzer.cpp; do
+    name="${source##*/}"
+    targets+=("${name%.cpp}")
+  done
+fi
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ is not installed; fuzzing skipped (scripts/setup.sh installs it)"
@@ -41,6 +46,8 @@ for target in "${targets[@]}"; do
   # runs well past the 299 characters a read keeps); profile files may be longer.
   max_len=16384
   [ "$target" = descriptor_fuzzer ] && max_len=4096
+  # A date is a short text; longer inputs only repeat what a short one reaches.
+  [ "$target" = timestamp_fuzzer ] && max_len=256
   mkdir -p "$work/corpus" "$tmp" "$artifacts"
   (
     cd "$work"

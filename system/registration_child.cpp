@@ -44,8 +44,17 @@ HRESULT FromWin32Error(DWORD error) {
   return static_cast<HRESULT>(0x80070000u | (error & 0xFFFFu));
 }
 
+// The server is loaded as regsvr32 loads it: by its full path with the altered search path, so
+// the libraries it imports are looked up in its own folder first, before the system's folders,
+// and a library of the same name beside this exe is never taken for them. The altered search is
+// undefined for a relative path, which is made full first from the current folder, where the
+// run's copy put such a file.
 HRESULT CallEntryPoint(const char* path, bool reg) {
-  const HMODULE module = Api().LoadLibraryA(path);
+  char full[MAX_PATH + 1];
+  const DWORD length = Api().GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (length == 0) return FromWin32Error(Api().GetLastError());
+  if (length >= sizeof full) return FromWin32Error(ERROR_FILENAME_EXCED_RANGE);
+  const HMODULE module = Api().LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) return FromWin32Error(Api().GetLastError());
   const FARPROC address =
       Api().GetProcAddress(module, reg ? "DllRegisterServer" : "DllUnregisterServer");

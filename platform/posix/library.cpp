@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -83,6 +85,43 @@ HMODULE LoadLibraryA(LPCSTR file) {
     return nullptr;
   }
   return new ModuleHandle(library);
+}
+
+// The host's loader finds a library's own dependencies by its rules alone (the library's run path,
+// such as $ORIGIN, then LD_LIBRARY_PATH and the system's folders); neither the current folder nor
+// PATH plays a part, so the altered search path has nothing to change here.
+HMODULE LoadLibraryExA(LPCSTR file, HANDLE reserved, DWORD flags) {
+  if (reserved != nullptr || (flags & ~static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH)) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return LoadLibraryA(file);
+}
+
+// A path that starts at a root ("/" or "\\") is full already; any other is taken from the current
+// folder. "." and ".." stay as written, which the host's calls read alike.
+DWORD GetFullPathNameA(LPCSTR file, DWORD size, LPSTR buffer, LPSTR* filePart) {
+  if (file == nullptr || *file == '\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string full = file;
+  if (file[0] != '/' && file[0] != '\\') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return 0;
+    }
+    full = Utf8ToAnsi(cwd) + "/" + full;
+  }
+  if (buffer == nullptr || full.size() + 1 > size) return static_cast<DWORD>(full.size() + 1);
+  std::copy(full.begin(), full.end(), buffer);
+  buffer[full.size()] = '\0';
+  if (filePart != nullptr) {
+    const std::size_t last = full.find_last_of("/\\");
+    *filePart = last == std::string::npos || last + 1 == full.size() ? nullptr : buffer + last + 1;
+  }
+  return static_cast<DWORD>(full.size());
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {

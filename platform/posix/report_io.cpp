@@ -102,6 +102,6 @@ std::string AnsiToUtf8(const std::string& ansi) {
 
 std::string NativeToUtf8(const std::string& native) { return native; }
 
-std::string AnsiToConsole(const std::string& ansi) { return AnsiToUtf8(ansi); }
+std::string Utf8ToConsole(const std::string& utf8) { return utf8; }
 
 }  // namespace zarn::report

@@ -94,6 +94,8 @@ HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPST
 
 // library.cpp
 HMODULE LoadLibraryA(LPCSTR file);
+HMODULE LoadLibraryExA(LPCSTR file, HANDLE reserved, DWORD flags);
+DWORD GetFullPathNameA(LPCSTR file, DWORD size, LPSTR buffer, LPSTR* filePart);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,

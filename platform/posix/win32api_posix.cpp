@@ -43,6 +43,8 @@ Win32Api PlatformApi() {
   t.RegCloseKey = p::RegCloseKey;
   t.SendMessageTimeoutA = p::SendMessageTimeoutA;
   t.LoadLibraryA = p::LoadLibraryA;
+  t.LoadLibraryExA = p::LoadLibraryExA;
+  t.GetFullPathNameA = p::GetFullPathNameA;
   t.GetProcAddress = p::GetProcAddress;
   t.FreeLibrary = p::FreeLibrary;
   t.CreateThread = p::CreateThread;

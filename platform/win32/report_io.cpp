@@ -62,8 +62,21 @@ std::string AnsiToUtf8(const std::string& ansi) { return ConvertAnsi(ansi); }
 // main() receives its arguments in the ANSI code page.
 std::string NativeToUtf8(const std::string& native) { return ConvertAnsi(native); }
 
-// The console shows the OEM code page; the bytes go out as the logs hold them, which reads
+// The console shows the OEM code page; the bytes go out as the logs hold them (ANSI), which reads
 // right when the output is redirected to a file and is what every other console tool does.
-std::string AnsiToConsole(const std::string& ansi) { return ansi; }
+std::string Utf8ToConsole(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int wide =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (wide <= 0) return {};
+  std::vector<wchar_t> text(static_cast<std::size_t>(wide));
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), wide);
+  const int bytes =
+      ::WideCharToMultiByte(CP_ACP, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, text.data(), wide, &out[0], bytes, nullptr, nullptr);
+  return out;
+}
 
 }  // namespace zarn::report

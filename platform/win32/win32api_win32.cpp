@@ -67,6 +67,8 @@ Win32Api PlatformApi() {
   t.RegCloseKey = [](auto... a) { return lazy::RegCloseKey(a...); };
   t.SendMessageTimeoutA = [](auto... a) { return lazy::SendMessageTimeoutA(a...); };
   t.LoadLibraryA = ::LoadLibraryA;
+  t.LoadLibraryExA = ::LoadLibraryExA;
+  t.GetFullPathNameA = ::GetFullPathNameA;
   t.GetProcAddress = ::GetProcAddress;
   t.FreeLibrary = ::FreeLibrary;
   t.CreateThread = ::CreateThread;

@@ -156,20 +156,90 @@ def spool_seeds():
     yield "empty.spool", b""
 
 
-def main():
-    folder = os.path.join(HERE, "corpus", "spool_fuzzer")
+LOG_HEADER = ('"DateTime";"ServerVersion";"ClientVersion";"Computer";"NetUser";"Action";'
+              '"Parameters";"Result";"Description"\r\n')
+ERROR_HEADER = LOG_HEADER.replace('"Description"', '"ErrorDescription"')
+
+
+def log_line(fields, end="\r\n"):
+    return ";".join('"' + f + '"' for f in fields) + end
+
+
+def copy(when, computer="PC-ANNA"):
+    return log_line([when, "42", "41", computer, "anna", "FileCopy", "c:\\tool\\tool.exe",
+                     "OK", "Success: filecopy tool.exe"])
+
+
+# The fixtures of the report's tests (tests/unit/report): the logs as the workstations leave them.
+def log_seeds():
+    yield "locales.txt", ansi(LOG_HEADER + copy("24.12.2005 17:05:09") +
+                              copy("12/24/2005 5:05:09 PM") + copy("12/24/05 17:05:09") +
+                              copy("2005-12-24 17:05:09") + copy("24/12/2005 17:05:09") +
+                              copy("24.12.2005") + copy("12/24/2005 12:05:09 AM"))
+    yield "second-header.txt", ansi(LOG_HEADER + copy("24.12.2005 17:05:09") + LOG_HEADER +
+                                    copy("24.12.2005 17:05:10") + ERROR_HEADER)
+    yield "separator-in-fields.txt", ansi(LOG_HEADER + log_line(
+        ["24.12.2005 17:05:09", "42", "41", "PC-ANNA", "anna", "FileCopy", 'c:\\x";"y.txt',
+         "Failed", 'Error: filecopy x";"y.txt']) + log_line(
+        ["24.12.2005 17:05:09", "42", "41", "PC-ANNA", "anna", "FileCopy", 'c:\\a"b;c.txt',
+         "Failed", 'Error: filecopy a"b;c.txt']))
+    yield "cut-last-line.txt", ansi(LOG_HEADER + copy("24.12.2005 17:05:09") +
+                                    '"24.12.2005 17:06:00";"42";"41";"PC-A')
+    yield "cut-line-glued.txt", ansi(LOG_HEADER + '"24.12.2005 17:05:09";"4' +
+                                     copy("24.12.2005 17:07:00") + copy("24.12.2005 17:08:00"))
+    yield "zero-bytes-tail.txt", ansi(LOG_HEADER + copy("24.12.2005 17:05:09")) + b"\0" * 40
+    yield "zero-bytes-glued.txt", (ansi(LOG_HEADER + copy("24.12.2005 17:05:09")) + b"\0" * 40 +
+                                   ansi(copy("24.12.2005 17:06:00")))
+    yield "lf-and-empty-line.txt", ansi('"DateTime";"x"\n' + copy("24.12.2005 17:05:09")[:-2] +
+                                        "\n\n")
+    yield "unreadable-fields.txt", ansi(LOG_HEADER + log_line(["24.12.2005 17:05:09", "42", "41",
+                                                               "PC-ANNA"]) +
+                                        copy("gestern") + copy("31.02.2005 10:00:00") +
+                                        log_line(["24.12.2005 17:05:09", "4x", "41", "PC", "u",
+                                                  "FileCopy", "p", "OK", "d"]))
+    yield "edge-versions.txt", ansi(LOG_HEADER + log_line(
+        ["24.12.2005 17:05:09", "-1", "-2147483648", "", "J\xfcrgen", "New Folder", "",
+         "Failed", ""]) + log_line(["24.12.2005 17:05:09", "2147483647", "2147483648", "PC",
+                                    "u", "FileCopy", "p", "OK", "d"]))
+    yield "control-characters.txt", (ansi(LOG_HEADER) + log_line(
+        ["24.12.2005 17:05:09", "42", "41", "PC\x1b]0;owned\x07", "anna\x1b[2K", "FileCopy",
+         "c:\\a\x9d.txt", "Failed", "Error: \x7f\x81\x90"]).encode("latin-1"))
+
+
+TIMESTAMPS = ["24.12.2005 17:05:09", "24.12.2005", "1.2.2005 7:05:09", "12/24/2005 5:05:09 PM",
+              "12/24/2005 5:05:09 p.m.", "12/24/2005 PM 5:05:09", "12/24/05 17:05:09",
+              "2005-12-24 17:05:09", "2005.12.24 17:05", "2005. 12. 24. 17:05:09",
+              "24. 12. 2005 17:05:09", "24-12-2005 17:05:09", "24/12/2005 17:05:09",
+              "24.12.2005 17.05.09", "29.02.2004", "01.01.29", " 24.12.2005 17:05:09 ",
+              "29.02.2005", "12/24/2005 13:05:09 PM", "24.12.2005 17:05:09 Uhr", "1600-12-24",
+              "2005-12-24T08:00", "9999-12-31 23:59:59"]
+
+
+def timestamp_seeds():
+    for i, text in enumerate(TIMESTAMPS):
+        yield "date-%02d.txt" % i, text.encode("ascii")
+
+
+# The targets with seeds of their own kind; the profile and descriptor targets share seeds().
+SEED_MAKERS = (("spool_fuzzer", spool_seeds), ("log_records_fuzzer", log_seeds),
+               ("timestamp_fuzzer", timestamp_seeds))
+
+
+def write_seeds(target, made):
+    folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
-    for name, data in spool_seeds():
+    for name, data in made:
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
+
+
+def main():
+    for target, make in SEED_MAKERS:
+        write_seeds(target, make())
     for target in ("profile_fuzzer", "descriptor_fuzzer"):
-        folder = os.path.join(HERE, "corpus", target)
-        os.makedirs(folder, exist_ok=True)
-        for name, data in seeds():
-            if target == "descriptor_fuzzer" and name.startswith(("version", "language")):
-                continue
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
+        write_seeds(target, ((name, data) for name, data in seeds()
+                             if not (target == "descriptor_fuzzer" and
+                                     name.startswith(("version", "language")))))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // reads and writes, and running the built program as a user would.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -47,6 +48,9 @@ fs::path ProgramExe();
 struct RunResult {
   int exitCode = -1;
   bool finished = false;  // false when it had to be killed after the time limit
+  // The most memory the program held at once (its peak resident set, or peak working set on
+  // Windows), in bytes; 0 when the system did not tell.
+  std::uint64_t peakMemoryBytes = 0;
 };
 
 // Runs a program and waits for it, at most timeoutMs. env entries are added to (or replace

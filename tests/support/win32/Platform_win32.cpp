@@ -1,5 +1,8 @@
 #include <windows.h>
+// After windows.h, which it needs; GetProcessMemoryInfo is kernel32's own since Windows 7.
+#include <psapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -140,8 +143,28 @@ RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
                        &envBlock[0], nullptr, &si, &pi);
   if (output != INVALID_HANDLE_VALUE) ::CloseHandle(output);
   if (!started) return result;
-  const DWORD wait = ::WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeoutMs));
+  // The peak is asked for while the program runs, too: Wine tells nothing of a process that has
+  // ended, Windows keeps its counters until the last handle is closed.
+  auto notePeak = [&]() {
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (::GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters) &&
+        counters.PeakWorkingSetSize > result.peakMemoryBytes) {
+      result.peakMemoryBytes = counters.PeakWorkingSetSize;
+    }
+  };
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  DWORD wait = WAIT_TIMEOUT;
+  for (;;) {
+    notePeak();
+    const ULONGLONG now = ::GetTickCount64();
+    const DWORD slice =
+        now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 20));
+    wait = ::WaitForSingleObject(pi.hProcess, slice);
+    if (wait != WAIT_TIMEOUT || slice == 0) break;
+  }
   if (wait == WAIT_OBJECT_0) {
+    notePeak();
     DWORD code = 0;
     ::GetExitCodeProcess(pi.hProcess, &code);
     result.finished = true;

@@ -3,6 +3,8 @@
 // once), --help and --version.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -101,6 +103,46 @@ TEST(CheckerCommand, HelpAndVersion) {
   const Checked version = RunChecker({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.output.rfind("zarncheck 1.", 0), 0u) << version.output;
+}
+
+// The logs are written by the workstations: a line of 600 MB without a line end (a sparse file of
+// zero bytes, which costs no disk) is skipped without being held, and the checker's memory stays
+// far below the line's size. Before, the line was read whole (1.9 GB). The record after it is
+// still read. Under Wine the peak is the Windows process's peak working set, Wine's own share
+// included; Windows' own would be smaller still.
+TEST(CheckerCommand, ALogLineOf600MegabytesKeepsMemorySmall) {
+  constexpr std::uint64_t kLineBytes = 600ull << 20;
+  constexpr std::uint64_t kMemoryBound = 96ull << 20;
+  ScopedTempDir folder;
+  WriteBytes(folder.path() / "Update.ini", "[Update]\r\nUpdateVersion=5\r\n");
+  const std::string header =
+      "\"DateTime\";\"ServerVersion\";\"ClientVersion\";\"Computer\";\"NetUser\";\"Action\";"
+      "\"Parameters\";\"Result\";\"Description\"\r\n";
+  auto record = [](const char* version) {
+    return "\"01.02.2025 08:00:00\";\"" + std::string(version) +
+           "\";\"4\";\"PC\";\"u\";\"FileCopy\";\"c:\\a\";\"OK\";\"Success: x\"\r\n";
+  };
+  const fs::path log = folder.path() / "LogFile.txt";
+  WriteBytes(log, header + record("6"));
+  fs::resize_file(log, fs::file_size(log) + kLineBytes);
+  {
+    std::ofstream tail(log, std::ios::binary | std::ios::app);
+    const std::string end = "\r\n" + record("7");
+    tail.write(end.data(), static_cast<std::streamsize>(end.size()));
+  }
+  ASSERT_GT(fs::file_size(log), kLineBytes);
+
+  const fs::path output = folder.path() / "output.txt";
+  const RunResult result = RunProgram(CheckerExe(), {folder.str()}, {}, 300000, output);
+  ASSERT_TRUE(result.finished);
+  const std::string said = ReadBytes(output);
+  EXPECT_EQ(result.exitCode, 2) << said;
+  EXPECT_NE(said.find("`UpdateVersion=8`"), std::string::npos) << said;
+  EXPECT_NE(said.find("LogFile.txt (line 4)"), std::string::npos) << said;
+  EXPECT_GT(result.peakMemoryBytes, 0u) << "the system told no peak";
+  EXPECT_LT(result.peakMemoryBytes, kMemoryBound);
+  std::printf("peak memory of the checker: %llu KiB\n",
+              static_cast<unsigned long long>(result.peakMemoryBytes >> 10));
 }
 
 // The sample update as the demo lays it out: the two binary files it names are put in by the

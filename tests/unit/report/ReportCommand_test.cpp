@@ -95,13 +95,61 @@ TEST(ReportCommand, ConsoleSummary) {
   for (const char* text :
        {"LogFile.txt: 2 records", "ErrorLog.txt: not found", "newest UpdateVersion: 42",
         "computers: 2 (on 42: 1, on 41: 1)", "2005-12-24 17:05:09", "2005-12-20 08:00:00",
-        "<- behind", "failed: FileCopy c:\\<b>\\x\"y\tz.exe"}) {
+        "<- behind", "failed: FileCopy c:\\<b>\\x\"y\\x09z.exe"}) {
     EXPECT_NE(o.out.find(text), std::string::npos) << text << "\n" << o.out;
   }
   // The since filter leaves PC2's run out.
   const Outcome since = RunCommand({"--since", "21.12.2005", logs.str()});
   EXPECT_NE(since.out.find("1 before the period"), std::string::npos) << since.out;
   EXPECT_EQ(since.out.find("PC2"), std::string::npos) << since.out;
+}
+
+// Any workstation user can write a log line, so every text of the console summary that comes
+// from a log (computer, user, action, target, description, the excerpt of an unreadable line) or
+// from the command line (the folder) shows control characters as escapes: ESC ] 0 ; ... BEL
+// would set the terminal's title, ESC [ 2K erase the line. The C1 controls are the bytes that the
+// ANSI code page (1252, Wine's and a Western European Windows') maps to U+0080..U+009F.
+TEST(ReportCommand, ControlCharactersInEveryTextFieldAreEscaped) {
+  ScopedTempDir logs;
+  WriteBytes(
+      logs.path() / "LogFile.txt",
+      kHeader +
+          "\"24.12.2005 17:05:09\";\"42\";\"41\";\"PC\x1b]0;owned\x07\";\"anna\x1b[2K\";"
+          "\"File\x9d-Copy\";\"c:\\a\x1b[2K.exe\";\"Failed\";\"Error: \x7f\x81\x8d\x8f\x90\"\r\n"
+          "garbage\x1b]0;x\x07\r\n");
+  const std::string missing = "missing\x1b[2K";
+  const Outcome o = RunCommand({logs.str(), missing});
+  ASSERT_EQ(o.status, 0) << o.err;
+  struct Field {
+    const char* name;
+    const char* shown;
+  };
+  const Field fields[] = {
+      {"computer", "PC\\x1b]0;owned\\x07"},
+      {"user", "anna\\x1b[2K"},
+      {"action", "File\\x9d-Copy"},
+      {"target", "c:\\a\\x1b[2K.exe"},
+      {"description", "Error: \\x7f\\x81\\x8d\\x8f\\x90"},
+      {"excerpt of an unreadable line", "garbage\\x1b]0;x\\x07"},
+      {"folder", "Update folder missing\\x1b[2K"},
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.name);
+    EXPECT_NE(o.out.find(f.shown), std::string::npos) << o.out;
+  }
+  for (std::size_t i = 0; i < o.out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(o.out[i]);
+    SCOPED_TRACE("at " + std::to_string(i));
+    EXPECT_TRUE(c >= 0x20 || c == '\n') << static_cast<int>(c);
+    EXPECT_NE(c, 0x7F);
+    if (test::IsWindowsBuild()) {
+      // The console text is ANSI there: a C1 control would be its 1252 byte.
+      for (const unsigned char control : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_NE(c, control);
+    } else if (c == 0xC2 && i + 1 < o.out.size()) {
+      const unsigned char next = static_cast<unsigned char>(o.out[i + 1]);
+      EXPECT_FALSE(next >= 0x80 && next <= 0x9F) << static_cast<int>(next);
+    }
+  }
 }
 
 TEST(ReportCommand, JsonAndPage) {
