@@ -28,6 +28,11 @@ const std::vector<FindingKindInfo> kKinds = {
     {FindingKind::kAppPathMissing, "apppath-missing", Severity::kError},
     {FindingKind::kLanguageTextMissing, "language-text-missing", Severity::kWarning},
     {FindingKind::kLanguageFileMissing, "language-file-missing", Severity::kWarning},
+    {FindingKind::kManifestRefused, "manifest-refused", Severity::kError},
+    {FindingKind::kNotInManifest, "not-in-manifest", Severity::kError},
+    {FindingKind::kHashMismatch, "hash-mismatch", Severity::kError},
+    {FindingKind::kSignatureRefused, "signature-refused", Severity::kError},
+    {FindingKind::kClientMissing, "client-missing", Severity::kError},
 };
 
 const char* SeverityName(Severity severity) {

@@ -29,6 +29,11 @@ enum class FindingKind {
   kAppPathMissing,
   kLanguageTextMissing,
   kLanguageFileMissing,
+  kManifestRefused,
+  kNotInManifest,
+  kHashMismatch,
+  kSignatureRefused,
+  kClientMissing,
 };
 
 struct FindingKindInfo {

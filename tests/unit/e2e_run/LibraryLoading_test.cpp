@@ -12,8 +12,9 @@ namespace zarn::test {
 namespace {
 
 // The libraries no run with nothing to do may load.
-const char* const kOnDemand[] = {"user32.dll",   "gdi32.dll",    "shell32.dll",
-                                 "imagehlp.dll", "advapi32.dll", "comctl32.dll"};
+// bcrypt.dll is bound only when an update has hashes or a signature to check.
+const char* const kOnDemand[] = {"user32.dll",   "gdi32.dll",    "shell32.dll", "imagehlp.dll",
+                                 "advapi32.dll", "comctl32.dll", "bcrypt.dll"};
 
 bool Contains(const std::vector<std::string>& list, const std::string& name) {
   for (const std::string& item : list) {
