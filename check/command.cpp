@@ -3,6 +3,7 @@
 #include "check/create_logs.h"
 #include "check/findings.h"
 #include "check/folder_check.h"
+#include "check/signing.h"
 
 #ifndef ZARN_VERSION
 #define ZARN_VERSION "unknown"
@@ -14,8 +15,10 @@ namespace {
 constexpr int kCannotCheck = 2;
 
 const char* const kUsage =
-    "Usage: zarncheck [--json] [--windows DIR] FOLDER\n"
+    "Usage: zarncheck [--json] [--windows DIR] [--public-key KEY] FOLDER\n"
     "       zarncheck --create-logs FOLDER\n"
+    "       zarncheck --new-key KEYFILE\n"
+    "       zarncheck --sign KEYFILE FOLDER\n"
     "\n"
     "Checks an update folder before any workstation runs it: its Update.ini as the updater\n"
     "will read it, the files its lists copy, and the versions its logs report. With --windows,\n"
@@ -25,7 +28,15 @@ const char* const kUsage =
     "Each finding is one line: file:line: severity: [section] key: what the run will do.\n"
     "Probably meant: what the file was meant to say. (kind)\n"
     "\n"
+    "A folder with Update.sha256 is checked as a workstation checks it: every file the\n"
+    "lists name must be in it with its hash.\n"
+    "\n"
     "  --windows DIR  check the version and language files in DIR against the folder\n"
+    "  --public-key KEY  also check Update.sha256.sig with KEY (a PublicKey value)\n"
+    "  --new-key KEYFILE  make a key pair: the private key goes to KEYFILE (PKCS#8 PEM),\n"
+    "                 the PublicKey= line for the version files is printed\n"
+    "  --sign KEYFILE FOLDER  write Update.sha256 and Update.sha256.sig for Update.ini and\n"
+    "                 the files its lists copy (Update.ini needs Client= in [Update])\n"
     "  --json         print the findings as JSON\n"
     "  --create-logs  create LogFile.txt and ErrorLog.txt in FOLDER with the header a run\n"
     "                 writes, so that users can be given the right to append to them alone;\n"
@@ -85,7 +96,19 @@ int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::F
       std::fprintf(out, "zarncheck %s\n", ZARN_VERSION);
       return 0;
     }
-    if (arg == "--json") {
+    if (arg == "--new-key") {
+      if (i + 2 != args.size()) return Usage(err, "--new-key needs one file and nothing else");
+      return NewKeyCommand(args[i + 1], out, err);
+    }
+    if (arg == "--sign") {
+      if (i + 3 != args.size()) return Usage(err, "--sign needs a key file and a folder");
+      return SignCommand(args[i + 1], args[i + 2], out, err);
+    }
+    if (arg == "--public-key") {
+      if (i + 1 >= args.size() || args[i + 1].empty())
+        return Usage(err, "--public-key needs a key");
+      request.publicKey = args[++i];
+    } else if (arg == "--json") {
       json = true;
     } else if (arg == "--create-logs") {
       createLogs = true;
@@ -103,7 +126,7 @@ int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::F
   }
   if (!haveFolder || request.folder.empty()) return Usage(err, "which update folder?");
   if (createLogs) {
-    if (json || !request.windowsDir.empty()) {
+    if (json || !request.windowsDir.empty() || !request.publicKey.empty()) {
       return Usage(err, "--create-logs takes the folder alone");
     }
     return CreateLogsCommand(request.folder, out, err);
@@ -111,6 +134,8 @@ int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::F
 
   std::vector<Finding> findings;
   std::string problem;
+  bool verified = false;
+  request.signatureVerified = &verified;
   if (!CheckFolder(request, &findings, &problem)) {
     std::fprintf(err, "zarncheck: %s\n", problem.c_str());
     return kCannotCheck;
@@ -122,6 +147,10 @@ int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     for (const Finding& f : findings) {
       std::fprintf(out, "%s\n", FormatText(f).c_str());
       if (f.severity() == Severity::kError) ++errors;
+    }
+    if (verified) {
+      std::fprintf(out, "%s: the signature verifies with the key\n",
+                   Shown(request.folder, "Update.sha256.sig").c_str());
     }
     std::fprintf(out, "%s: %d error(s), %d warning(s)\n", request.folder.c_str(), errors,
                  static_cast<int>(findings.size()) - errors);

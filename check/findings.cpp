@@ -30,6 +30,11 @@ const std::vector<FindingKindInfo> kKinds = {
     {FindingKind::kLanguageFileMissing, "language-file-missing", Severity::kWarning},
     // The run installs it, but application control may refuse to start or load it.
     {FindingKind::kUnsignedProgram, "unsigned-program", Severity::kWarning},
+    {FindingKind::kManifestRefused, "manifest-refused", Severity::kError},
+    {FindingKind::kNotInManifest, "not-in-manifest", Severity::kError},
+    {FindingKind::kHashMismatch, "hash-mismatch", Severity::kError},
+    {FindingKind::kSignatureRefused, "signature-refused", Severity::kError},
+    {FindingKind::kClientMissing, "client-missing", Severity::kError},
 };
 
 const char* SeverityName(Severity severity) {

@@ -30,6 +30,11 @@ enum class FindingKind {
   kLanguageTextMissing,
   kLanguageFileMissing,
   kUnsignedProgram,
+  kManifestRefused,
+  kNotInManifest,
+  kHashMismatch,
+  kSignatureRefused,
+  kClientMissing,
 };
 
 struct FindingKindInfo {

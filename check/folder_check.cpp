@@ -8,11 +8,13 @@
 
 #include "check/image_signature.h"
 #include "check/profile_file.h"
+#include "check/signing.h"
 #include "platform/win32api.h"
 #include "report/log_records.h"
 #include "settings/ansi_text.h"
 #include "settings/placeholders.h"
 #include "settings/profile.h"
+#include "trust/manifest.h"
 #include "ui/language_texts.h"
 #include "update/action_lists.h"
 #include "update/records.h"
@@ -63,16 +65,6 @@ const Listed* FindListed(const std::vector<Listed>& listing, const std::string& 
     if (lowerAnsi(l.name) == lower) return &l;
   }
   return nullptr;
-}
-
-// The path shown to the admin, in the separator style the folder was given in.
-std::string Shown(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  const char last = dir.back();
-  if (last == '/' || last == '\\') return dir + name;
-  const bool backslashes =
-      dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
-  return dir + (backslashes ? "\\" : "/") + name;
 }
 
 // A log's path for the standard library: "/" works as a separator on both systems.
@@ -688,6 +680,15 @@ void CheckWindowsDir(const std::string& windowsDir, const std::string& folder,
 
 }  // namespace
 
+std::string Shown(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  const char last = dir.back();
+  if (last == '/' || last == '\\') return dir + name;
+  const bool backslashes =
+      dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
+  return dir + (backslashes ? "\\" : "/") + name;
+}
+
 bool CheckFolder(const CheckRequest& request, std::vector<Finding>* findings,
                  std::string* problem) {
   const std::vector<Listed> listing = ListFolder(request.folder);
@@ -723,6 +724,13 @@ bool CheckFolder(const CheckRequest& request, std::vector<Finding>* findings,
   }
   if (!request.windowsDir.empty()) {
     CheckWindowsDir(request.windowsDir, request.folder, offered, findings);
+  }
+  // A folder with a list of hashes, or checked against a key, gets what a workstation checks.
+  if (FindListed(listing, kManifestName) != nullptr || !request.publicKey.empty()) {
+    bool verified = false;
+    CheckSignedFiles(request.folder, request.folder, descriptor, request.publicKey, findings,
+                     &verified);
+    if (request.signatureVerified != nullptr) *request.signatureVerified = verified;
   }
   SortFindings(*findings);
   return true;

@@ -17,12 +17,17 @@ namespace zarn::check {
 constexpr int kAbsurdCount = 10000;
 
 struct CheckRequest {
-  std::string folder;      // the update folder, as the admin names it
-  std::string windowsDir;  // a Windows directory to check against it; empty: none
+  std::string folder;                 // the update folder, as the admin names it
+  std::string windowsDir;             // a Windows directory to check against it; empty: none
+  std::string publicKey;              // a PublicKey value to check the signature with; empty: none
+  bool* signatureVerified = nullptr;  // set when the signature verified with publicKey
 };
 
 // Adds the findings of the request. False, with problem set, when there is nothing to check
 // (no Update.ini in the folder, a Windows directory that is no folder).
 bool CheckFolder(const CheckRequest& request, std::vector<Finding>* findings, std::string* problem);
+
+// A file of a folder as the admin is shown it, in the separator style the folder was given in.
+std::string Shown(const std::string& dir, const std::string& name);
 
 }  // namespace zarn::check

@@ -10,8 +10,9 @@ set -euo pipefail
 
 # Configuring either preset: CMake with Ninja, GoogleTest's sources, Python for test scripts.
 configure=(cmake ninja-build g++ googletest python3)
-# The host build: its window toolkit module (FLTK) and fontconfig for fonts.
-host=(pkg-config libfltk1.3-dev libfontconfig-dev fontconfig fonts-dejavu-core)
+# The host build: its window toolkit module (FLTK), fontconfig for fonts, libcrypto.
+host=(pkg-config libfltk1.3-dev libfontconfig-dev fontconfig fonts-dejavu-core
+  libssl-dev)  # the hash and signature stand-ins (libcrypto)
 # The Windows build and Wine to run it (wine32 needs the i386 architecture).
 windows=(g++-mingw-w64-i686-posix wine wine32:i386)
 # A display of its own and screenshots of it.

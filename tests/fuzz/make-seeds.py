@@ -220,17 +220,39 @@ def timestamp_seeds():
         yield "date-%02d.txt" % i, text.encode("ascii")
 
 
-# The targets with seeds of their own kind; the profile and descriptor targets share seeds().
-SEED_MAKERS = (("spool_fuzzer", spool_seeds), ("log_records_fuzzer", log_seeds),
-               ("timestamp_fuzzer", timestamp_seeds))
-
-
 def write_seeds(target, made):
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
     for name, data in made:
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
+
+
+# Public halves and signatures only: no private key is ever kept in the repository.
+TRUST_KEY1 = ("MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEvu3WMUq1qTpa/f/ki5RkQAhILAXxoL6UQImYbxn9BToB"
+              "rPvePjFKhu09a4MZHZOvKaKUOhaRBDw/GheFNWN+Aw==")
+TRUST_HEX = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+
+
+def trust_seeds():
+    yield "manifest-lf.sha256", (TRUST_HEX + "  Update.ini\n" + TRUST_HEX.upper() +
+                                 "  Kunden.csv\n").encode()
+    yield "manifest-crlf-binary.sha256", (TRUST_HEX + " *Update.ini\r\n" + TRUST_HEX +
+                                          " *Prog.exe\r\n").encode()
+    yield "manifest-refused.sha256", (TRUST_HEX + "  ..\\x.dll\n" + TRUST_HEX + "  con.txt\n" +
+                                      TRUST_HEX + "  update.ini\n").encode("latin-1")
+    yield "manifest-accented.sha256", (TRUST_HEX + "  K\xfcndigung.doc\n" + TRUST_HEX +
+                                       "  K\xdcNDIGUNG.DOC\n").encode("latin-1")
+    yield "publickey-one.txt", TRUST_KEY1.encode()
+    yield "publickey-two.txt", (TRUST_KEY1 + " , " + TRUST_KEY1).encode()
+    # r with 32 bytes and a leading zero, s with 31 bytes.
+    yield "signature.der", (b"\x30\x43\x02\x21\x00" + b"\x81" * 32 + b"\x02\x1e" + b"\x22" * 30)
+    yield "signature-short.der", b"\x30\x06\x02\x01\x01\x02\x01\x7f"
+
+
+# The targets with seeds of their own kind; the profile and descriptor targets share seeds().
+SEED_MAKERS = (("spool_fuzzer", spool_seeds), ("log_records_fuzzer", log_seeds),
+               ("timestamp_fuzzer", timestamp_seeds), ("trust_fuzzer", trust_seeds))
 
 
 def main():

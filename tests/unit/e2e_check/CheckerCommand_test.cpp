@@ -158,13 +158,25 @@ TEST(CheckerCommand, SampleUpdateChecksClean) {
   EXPECT_TRUE(KindsIn(checked.output).empty()) << checked.output;
 }
 
+// The signing kinds need a folder with a list of hashes and a key to check with, which the run
+// on the first sample must not meet: they have a sample of their own, and each kind shows once
+// in the two together.
 TEST(CheckerCommand, BrokenSampleShowsEachFindingOnce) {
   const fs::path broken = HostFile(ZARN_SOURCE_DIR) / "examples" / "broken-update";
   const Checked checked = RunChecker({"--windows", (broken / "windows").string(), broken.string()});
   EXPECT_EQ(checked.exitCode, 2);
+  const fs::path signedFolder = HostFile(ZARN_SOURCE_DIR) / "examples" / "broken-signed-update";
+  // A public key without its private half anywhere: nothing verifies with it here.
+  const std::string key =
+      "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEvu3WMUq1qTpa/f/ki5RkQAhILAXxoL6UQImYbxn9BToB"
+      "rPvePjFKhu09a4MZHZOvKaKUOhaRBDw/GheFNWN+Aw==";
+  const Checked signedChecked = RunChecker({"--public-key", key, signedFolder.string()});
+  EXPECT_EQ(signedChecked.exitCode, 2);
   std::map<std::string, int> want;
   for (const check::FindingKindInfo& info : check::FindingKinds()) want[info.id] = 1;
-  EXPECT_EQ(KindsIn(checked.output), want) << checked.output;
+  std::map<std::string, int> seen = KindsIn(checked.output);
+  for (const auto& [kind, count] : KindsIn(signedChecked.output)) seen[kind] += count;
+  EXPECT_EQ(seen, want) << checked.output << signedChecked.output;
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ BuildLibraries ForThisBuild() {
     return {
         {},
         "kernel32.dll",
-        {"user32.dll", "gdi32.dll", "shell32.dll", "imagehlp.dll", "advapi32.dll", "comctl32.dll"},
+        {"user32.dll", "gdi32.dll", "shell32.dll", "imagehlp.dll", "advapi32.dll", "comctl32.dll",
+         // bound only when an update has hashes or a signature to check
+         "bcrypt.dll"},
         {"user32.dll", "gdi32.dll"}};
   }
   // The FLTK module brings X11, Xft, fontconfig and freetype; fontconfig alone also comes with
@@ -38,7 +40,9 @@ BuildLibraries ForThisBuild() {
   return {
       {{"DISPLAY", hasDisplay ? display : ""}},
       "libc.so.6",
-      {"libfltk.so.1.3", "libx11.so.6", "libxft.so.2", "libfontconfig.so.1", "libfreetype.so.6"},
+      {"libfltk.so.1.3", "libx11.so.6", "libxft.so.2", "libfontconfig.so.1", "libfreetype.so.6",
+       // the hash and signature stand-ins' module, like bcrypt.dll on Windows
+       "libcrypto.so.3"},
       hasDisplay ? std::vector<const char*>{"libfltk.so.1.3", "libx11.so.6"}
                  : std::vector<const char*>{}};
 }
