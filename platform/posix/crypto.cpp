@@ -4,11 +4,10 @@
 // program only, never through a search path or the environment, since a library found elsewhere
 // would decide what verifies. Without it every call fails, and a failed call is a refusal.
 #include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "program_module.h"
 #include "standins.h"
 
 namespace zarn::posix {
@@ -20,16 +19,9 @@ constexpr NTSTATUS kCngUnavailable = static_cast<NTSTATUS>(0xC000007Au);
 constexpr char kModuleName[] = "zarncrypto.so";
 
 void* CryptoModule() {
-  static void* const module = []() -> void* {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return nullptr;
-    std::string path(self, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return nullptr;
-    path.resize(slash + 1);
-    path += kModuleName;
-    return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  static void* const module = [] {
+    std::string why;  // a missing module is a refusal of every call; nothing more to say
+    return OpenModuleBesideProgram(kModuleName, &why);
   }();
   return module;
 }

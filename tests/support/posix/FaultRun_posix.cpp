@@ -61,7 +61,8 @@ void SetMode(const fs::path& path, unsigned mode) {
 
 // The user runs a copy, in a folder of its own that the user may enter: the build folder may lie
 // in a checkout that only its owner can enter (a home folder is made 0700), and the program
-// there would then not even start. The toolkit module beside the program goes along.
+// there would then not even start. Our modules beside the program (the window toolkit, the hash
+// and signature stand-ins) go along.
 RunResult RunUnprivileged(const fs::path& exe, const std::map<std::string, std::string>& env,
                           int timeoutMs, const fs::path& outputFile) {
   ScopedTempDir copy;
@@ -69,10 +70,11 @@ RunResult RunUnprivileged(const fs::path& exe, const std::map<std::string, std::
   const fs::path runnable = copy.path() / exe.filename();
   fs::copy_file(exe, runnable);
   SetMode(runnable, 0755);
-  const fs::path module = exe.parent_path() / posix::kFltkModuleName;
-  if (fs::exists(module)) {
-    fs::copy_file(module, copy.path() / posix::kFltkModuleName);
-    SetMode(copy.path() / posix::kFltkModuleName, 0755);
+  for (const char* name : {posix::kFltkModuleName, "zarncrypto.so"}) {
+    const fs::path module = exe.parent_path() / name;
+    if (!fs::exists(module)) continue;
+    fs::copy_file(module, copy.path() / name);
+    SetMode(copy.path() / name, 0755);
   }
   return RunProgram(kSetpriv,
                     {"--reuid=" + std::string(kUser), "--regid=" + std::string(kGroup),
