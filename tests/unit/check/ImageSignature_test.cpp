@@ -223,7 +223,9 @@ TEST(ImageSignature, CheckerWarnsAboutUnsignedProgramsItInstalls) {
 
   std::vector<check::Finding> findings;
   std::string problem;
-  ASSERT_TRUE(check::CheckFolder({folder.str(), ""}, &findings, &problem)) << problem;
+  check::CheckRequest request;
+  request.folder = folder.str();
+  ASSERT_TRUE(check::CheckFolder(request, &findings, &problem)) << problem;
 
   std::vector<std::string> got;
   for (const check::Finding& f : findings) {
