@@ -2,7 +2,8 @@
 // files) that no standard user can write into: made with an explicit access list on Windows
 // (SYSTEM and Administrators full control, no write for Users) and checked at every run. A
 // folder there that is a link or junction, is owned by someone else, or that others may write is
-// refused, never followed or repaired through.
+// refused, never followed or repaired through. One of ours that others may write (made by an
+// earlier version, which took its parent's access list) is given the explicit list anew.
 #pragma once
 
 #include <string>
@@ -19,6 +20,11 @@ enum class PrivateFolderState {
 
 // Makes the folder (and its parents) when missing and checks it.
 PrivateFolderState MakePrivateFolder(const std::string& path);
+
+// True when the run has administrator rights in force (an elevated token) or runs as SYSTEM: its
+// folders then belong in the common application data folder; any other run keeps them in the
+// user's own local application data. The host: true for root.
+bool RunIsPrivileged();
 
 // Words for a log line: "is a link", "is owned by another account", ...
 const char* DescribePrivateFolderState(PrivateFolderState state);
