@@ -261,7 +261,7 @@ StagedInstall Staging::Install(const StagedFile& file, const std::string& target
   }
   SYSTEMTIME now{};
   Api().GetLocalTime(&now);
-  char stamp[32];
+  char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04u%02u%02u%02u%02u%02u%03u", now.wYear, now.wMonth,
                 now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
   for (int n = 1; n < 1000; ++n) {

@@ -94,15 +94,16 @@ BoundedRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::
 
 bool IsLocalProgramPath(const std::string& path, const std::string& serverPath, std::string* why) {
   if (path.empty()) return true;  // opens nothing; the open fails as it always did
+  const std::string asGiven = lowerAnsi(path);
+  if (asGiven.find("://") != std::string::npos || asGiven.compare(0, 5, "file:") == 0) {
+    *why = path + " is an address, not a file on this workstation" + kCopyFirst;
+    return false;
+  }
   std::string text = path;
   for (char& c : text) {
     if (c == '/') c = '\\';
   }
   const std::string lower = lowerAnsi(text);
-  if (lower.find("://") != std::string::npos || lower.compare(0, 5, "file:") == 0) {
-    *why = path + " is an address, not a file on this workstation" + kCopyFirst;
-    return false;
-  }
   // Long-path and device prefixes: \\?\C:\ is a drive path; \\?\UNC\ and every other form of a
   // name that starts with two backslashes is a network or device name.
   if (lower.compare(0, 4, "\\\\?\\") == 0 || lower.compare(0, 4, "\\\\.\\") == 0) {

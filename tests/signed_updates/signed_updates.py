@@ -476,8 +476,8 @@ def case_in_use(args, scratch, checks):
              "PendingFileRenameOperations"], env=env, capture_output=True, text=True,
             timeout=120)
         print(query.stdout)
-        checks.expect("Pending" in query.stdout and "File2.bin" in query.stdout.replace(
-            "file2.bin", "File2.bin"), "no pending rename is registered")
+        checks.expect("PendingFileRenameOperations" in query.stdout and
+                      "file2.bin" in query.stdout.lower(), "no pending rename is registered")
 
         stop_server()
         boot = subprocess.run(["wine", "wineboot", "--restart"], env=env, capture_output=True,

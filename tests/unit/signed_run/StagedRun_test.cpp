@@ -40,6 +40,16 @@ std::vector<std::string> FilesIn(const path& folder) {
   return names;
 }
 
+// A file the program names by a program path, as this test opens it.
+path FromProgram(std::string text) {
+  if (!test::IsWindowsBuild()) {
+    for (char& c : text) {
+      if (c == '\\') c = '/';
+    }
+  }
+  return path(text);
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -131,7 +141,8 @@ class StagedRun {
 TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
   StagedRun t;
   // Tool.txt is named twice, in two spellings: it is staged once and installed twice.
-  t.Write("CopyFiles=3\r\n[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\sub\\..\\TOOL.TXT"
+  t.Write("NewFolders=1\r\nCopyFiles=3\r\n[NewFolder]\r\n1=%apppath%\\sub\r\n"
+          "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\sub\\TOOL.TXT"
           "\r\n3=%apppath%\\Data.bin\r\n",
           {{"Tool.txt", "tool v2\r\n"}, {"Data.bin", std::string(300000, '\x7f')}},
           {"Tool.txt", "Data.bin"});
@@ -152,6 +163,7 @@ TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
   t.Run();
 
   EXPECT_EQ(ReadBytes(t.app.path() / "tool.txt"), "tool v2\r\n");
+  EXPECT_EQ(ReadBytes(t.app.path() / "sub" / "tool.txt"), "tool v2\r\n");
   EXPECT_EQ(ReadBytes(t.app.path() / "data.bin"), std::string(300000, '\x7f'));
   EXPECT_TRUE(t.VersionWritten());
   // The share's files: each opened once (the logs are the run's own writes).
@@ -163,7 +175,8 @@ TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
   ASSERT_EQ(copySources.size(), 3u);
   for (const std::string& source : copySources) {
     SCOPED_TRACE(source);
-    EXPECT_EQ(source.compare(0, t.Staging().string().size(), t.Staging().string()), 0);
+    const std::string staging = t.state.str() + "\\ZarnUpdate\\Staging\\";
+    EXPECT_EQ(source.compare(0, staging.size(), staging), 0);
     EXPECT_EQ(source.substr(source.size() - 8, 4).find_first_not_of("0123456789"),
               std::string::npos);
     EXPECT_EQ(source.substr(source.size() - 4), ".tmp");
@@ -253,11 +266,13 @@ TEST(StagedRun, ATargetInUseIsReplacedAtTheNextRestartFromAKeptCopy) {
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].to, target);
     EXPECT_EQ(moves[0].flags, DWORD{MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING});
-    const std::string pending = t.Pending().string();
+    const std::string pending = t.state.str() + "\\ZarnUpdate\\Pending\\";
     EXPECT_EQ(moves[0].from.compare(0, pending.size(), pending), 0) << moves[0].from;
     std::error_code ec;
-    EXPECT_EQ(test::fs::exists(test::fs::path(moves[0].from), ec), c.keptCopyStays);
-    if (c.keptCopyStays) EXPECT_EQ(ReadBytes(moves[0].from), "new dll");
+    EXPECT_EQ(test::fs::exists(FromProgram(moves[0].from), ec), c.keptCopyStays);
+    if (c.keptCopyStays) {
+      EXPECT_EQ(ReadBytes(FromProgram(moves[0].from)), "new dll");
+    }
     EXPECT_EQ(ReadBytes(t.app.path() / "tool.dll"), "old dll");
     EXPECT_TRUE(Contains(t.Log(), c.logLine)) << t.Log();
     EXPECT_TRUE(t.VersionWritten());
