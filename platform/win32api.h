@@ -135,6 +135,39 @@ struct Win32Api {
       AdjustTokenPrivileges;
   std::function<BOOL(UINT flags, DWORD reason)> ExitWindowsEx;
 
+  // Hashes and signatures (CNG, bcrypt.dll): SHA-256 and ECDSA P-256. Windows binds them on
+  // first use from the system folder; the host's stand-ins load their libcrypto part on first use.
+  std::function<NTSTATUS(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR id, LPCWSTR implementation,
+                         ULONG flags)>
+      BCryptOpenAlgorithmProvider;
+  std::function<NTSTATUS(BCRYPT_ALG_HANDLE algorithm, ULONG flags)> BCryptCloseAlgorithmProvider;
+  std::function<NTSTATUS(BCRYPT_ALG_HANDLE algorithm, BCRYPT_HASH_HANDLE* hash, PUCHAR object,
+                         ULONG objectSize, PUCHAR secret, ULONG secretSize, ULONG flags)>
+      BCryptCreateHash;
+  std::function<NTSTATUS(BCRYPT_HASH_HANDLE hash, PUCHAR input, ULONG size, ULONG flags)>
+      BCryptHashData;
+  std::function<NTSTATUS(BCRYPT_HASH_HANDLE hash, PUCHAR output, ULONG size, ULONG flags)>
+      BCryptFinishHash;
+  std::function<NTSTATUS(BCRYPT_HASH_HANDLE hash)> BCryptDestroyHash;
+  std::function<NTSTATUS(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HANDLE importKey, LPCWSTR blobType,
+                         BCRYPT_KEY_HANDLE* key, PUCHAR input, ULONG size, ULONG flags)>
+      BCryptImportKeyPair;
+  std::function<NTSTATUS(BCRYPT_KEY_HANDLE key)> BCryptDestroyKey;
+  std::function<NTSTATUS(BCRYPT_KEY_HANDLE key, void* padding, PUCHAR hash, ULONG hashSize,
+                         PUCHAR signature, ULONG signatureSize, ULONG flags)>
+      BCryptVerifySignature;
+  // Only the signing tool makes keys and signatures.
+  std::function<NTSTATUS(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HANDLE* key, ULONG length,
+                         ULONG flags)>
+      BCryptGenerateKeyPair;
+  std::function<NTSTATUS(BCRYPT_KEY_HANDLE key, ULONG flags)> BCryptFinalizeKeyPair;
+  std::function<NTSTATUS(BCRYPT_KEY_HANDLE key, BCRYPT_KEY_HANDLE exportKey, LPCWSTR blobType,
+                         PUCHAR output, ULONG size, ULONG* result, ULONG flags)>
+      BCryptExportKey;
+  std::function<NTSTATUS(BCRYPT_KEY_HANDLE key, void* padding, PUCHAR hash, ULONG hashSize,
+                         PUCHAR output, ULONG outputSize, ULONG* result, ULONG flags)>
+      BCryptSignHash;
+
   // Time, pauses, message boxes.
   std::function<void(DWORD milliseconds)> Sleep;
   std::function<void(LPSYSTEMTIME time)> GetLocalTime;

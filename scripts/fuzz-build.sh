@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (profile_fuzzer, descriptor_fuzzer, font_name_fuzzer) with clang,
-# libFuzzer and the address and undefined-behaviour sanitizers, apart from the normal build.
+# Builds the fuzz targets (profile_fuzzer, descriptor_fuzzer, font_name_fuzzer, trust_fuzzer)
+# with clang, libFuzzer and the address and undefined-behaviour sanitizers, apart from the normal
+# build.
 # Build folder: $ZARN_FUZZ_BUILD_DIR, else build/fuzz. Prints the folder on its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,5 +19,5 @@ jobs="${ZARN_JOBS:-2}"
 cmake -S tests/fuzz/project -B "$out" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$out" -j "$jobs" --target profile_fuzzer descriptor_fuzzer font_name_fuzzer >&2
+cmake --build "$out" -j "$jobs" --target profile_fuzzer descriptor_fuzzer font_name_fuzzer trust_fuzzer >&2
 echo "$out"

@@ -10,7 +10,7 @@ root="$(pwd)"
 seconds="${1:?seconds per target}"
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(profile_fuzzer descriptor_fuzzer font_name_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(profile_fuzzer descriptor_fuzzer font_name_fuzzer trust_fuzzer)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ is not installed; fuzzing skipped (scripts/setup.sh installs it)"

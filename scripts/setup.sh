@@ -12,6 +12,7 @@ packages=(
   python3 clang libclang-rt-dev
   wine wine32:i386
   chromium  # the report page's screenshot test
+  libssl-dev openssl  # the host's hashes and signatures (libcrypto); the signing tests
 )
 
 missing=()

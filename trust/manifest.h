@@ -31,6 +31,11 @@ struct Manifest {
 
 // False, with the reason, for a malformed line, a name with a path separator, ':', a control
 // character, a trailing dot or space, a device name, or a name listed twice.
+// Names that Windows drops or forbids ('<', '>', '"', '|', '?', '*', longer than 255) are refused
+// as well. A file without entries parses; the caller finds then what it lacks.
 bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* why);
+
+// One line as sha256sum prints it in text mode: lower-case hex, two blanks, the name, LF.
+std::string ManifestLine(const std::string& name, const Sha256Digest& digest);
 
 }  // namespace zarn

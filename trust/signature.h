@@ -16,6 +16,9 @@ namespace zarn {
 // left-padded to 32 bytes. False for anything that is not strict DER of two such numbers.
 bool DerSignatureToRaw(const std::string& der, std::array<std::uint8_t, 64>* raw);
 
+// The DER form of r and s (each 32 bytes, leading zeros dropped), as openssl writes it.
+std::string RawSignatureToDer(const std::array<std::uint8_t, 64>& raw);
+
 // True when the signature over data verifies with one of the keys; otherwise false and the
 // reason ("signature does not match the key", "Update.sha256.sig is no valid signature", ...).
 bool VerifySignature(const std::vector<PublicKey>& keys, const std::string& data,

@@ -66,6 +66,29 @@ typedef union _ULARGE_INTEGER {
 } ULARGE_INTEGER;
 typedef ULARGE_INTEGER* PULARGE_INTEGER;
 
+// CNG (bcrypt): handles, blobs and names of the hash and signature calls.
+typedef std::int32_t NTSTATUS;
+typedef std::uint32_t ULONG;
+typedef unsigned char UCHAR;
+typedef UCHAR* PUCHAR;
+typedef void* BCRYPT_HANDLE;
+typedef void* BCRYPT_ALG_HANDLE;
+typedef void* BCRYPT_KEY_HANDLE;
+typedef void* BCRYPT_HASH_HANDLE;
+
+struct BCRYPT_ECCKEY_BLOB {
+  ULONG dwMagic;
+  ULONG cbKey;
+};
+
+#define BCRYPT_SUCCESS(status) (static_cast<NTSTATUS>(status) >= 0)
+#define BCRYPT_SHA256_ALGORITHM u"SHA256"
+#define BCRYPT_ECDSA_P256_ALGORITHM u"ECDSA_P256"
+#define BCRYPT_ECCPUBLIC_BLOB u"ECCPUBLICBLOB"
+#define BCRYPT_ECCPRIVATE_BLOB u"ECCPRIVATEBLOB"
+#define BCRYPT_ECDSA_PUBLIC_P256_MAGIC 0x31534345
+#define BCRYPT_ECDSA_PRIVATE_P256_MAGIC 0x32534345
+
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;
   LPVOID lpSecurityDescriptor;

@@ -2,6 +2,7 @@
 // nothing to do never needs are bound on their first call (lazy_imports.h).
 #include "platform/win32api.h"
 
+#include "cng_imports.h"
 #include "lazy_imports.h"
 
 namespace zarn {
@@ -26,6 +27,7 @@ HRESULT CommonFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPST
 
 Win32Api PlatformApi() {
   namespace lazy = win32::lazy;
+  namespace cng = win32::cng;
   Win32Api t;
   t.GetPrivateProfileStringA = ::GetPrivateProfileStringA;
   t.WritePrivateProfileStringA = ::WritePrivateProfileStringA;
@@ -90,6 +92,21 @@ Win32Api PlatformApi() {
   t.LookupPrivilegeValueA = [](auto... a) { return lazy::LookupPrivilegeValueA(a...); };
   t.AdjustTokenPrivileges = [](auto... a) { return lazy::AdjustTokenPrivileges(a...); };
   t.ExitWindowsEx = [](auto... a) { return lazy::ExitWindowsEx(a...); };
+  t.BCryptOpenAlgorithmProvider = [](auto... a) { return cng::BCryptOpenAlgorithmProvider(a...); };
+  t.BCryptCloseAlgorithmProvider = [](auto... a) {
+    return cng::BCryptCloseAlgorithmProvider(a...);
+  };
+  t.BCryptCreateHash = [](auto... a) { return cng::BCryptCreateHash(a...); };
+  t.BCryptHashData = [](auto... a) { return cng::BCryptHashData(a...); };
+  t.BCryptFinishHash = [](auto... a) { return cng::BCryptFinishHash(a...); };
+  t.BCryptDestroyHash = [](auto... a) { return cng::BCryptDestroyHash(a...); };
+  t.BCryptImportKeyPair = [](auto... a) { return cng::BCryptImportKeyPair(a...); };
+  t.BCryptDestroyKey = [](auto... a) { return cng::BCryptDestroyKey(a...); };
+  t.BCryptVerifySignature = [](auto... a) { return cng::BCryptVerifySignature(a...); };
+  t.BCryptGenerateKeyPair = [](auto... a) { return cng::BCryptGenerateKeyPair(a...); };
+  t.BCryptFinalizeKeyPair = [](auto... a) { return cng::BCryptFinalizeKeyPair(a...); };
+  t.BCryptExportKey = [](auto... a) { return cng::BCryptExportKey(a...); };
+  t.BCryptSignHash = [](auto... a) { return cng::BCryptSignHash(a...); };
   t.Sleep = ::Sleep;
   t.GetLocalTime = ::GetLocalTime;
   t.GetDateFormatA = ::GetDateFormatA;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <bcrypt.h>
 #include <imagehlp.h>
 #include <shellapi.h>
 #include <shlobj.h>

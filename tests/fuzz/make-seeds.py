@@ -123,6 +123,28 @@ def seeds():
     yield "high-bytes.ini", ansi(crlf("[\xc4nderungen]\n\xdcbersicht=\xe4\xf6\xfc\xdf\u20ac\n[Update]\nLanguage=D\xc9\n"))
 
 
+# Public halves and signatures only: no private key is ever kept in the repository.
+TRUST_KEY1 = ("MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEvu3WMUq1qTpa/f/ki5RkQAhILAXxoL6UQImYbxn9BToB"
+              "rPvePjFKhu09a4MZHZOvKaKUOhaRBDw/GheFNWN+Aw==")
+TRUST_HEX = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+
+
+def trust_seeds():
+    yield "manifest-lf.sha256", (TRUST_HEX + "  Update.ini\n" + TRUST_HEX.upper() +
+                                 "  Kunden.csv\n").encode()
+    yield "manifest-crlf-binary.sha256", (TRUST_HEX + " *Update.ini\r\n" + TRUST_HEX +
+                                          " *Prog.exe\r\n").encode()
+    yield "manifest-refused.sha256", (TRUST_HEX + "  ..\\x.dll\n" + TRUST_HEX + "  con.txt\n" +
+                                      TRUST_HEX + "  update.ini\n").encode("latin-1")
+    yield "manifest-accented.sha256", (TRUST_HEX + "  K\xfcndigung.doc\n" + TRUST_HEX +
+                                       "  K\xdcNDIGUNG.DOC\n").encode("latin-1")
+    yield "publickey-one.txt", TRUST_KEY1.encode()
+    yield "publickey-two.txt", (TRUST_KEY1 + " , " + TRUST_KEY1).encode()
+    # r with 32 bytes and a leading zero, s with 31 bytes.
+    yield "signature.der", (b"\x30\x43\x02\x21\x00" + b"\x81" * 32 + b"\x02\x1e" + b"\x22" * 30)
+    yield "signature-short.der", b"\x30\x06\x02\x01\x01\x02\x01\x7f"
+
+
 def main():
     for target in ("profile_fuzzer", "descriptor_fuzzer"):
         folder = os.path.join(HERE, "corpus", target)
@@ -132,6 +154,11 @@ def main():
                 continue
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
+    folder = os.path.join(HERE, "corpus", "trust_fuzzer")
+    os.makedirs(folder, exist_ok=True)
+    for name, data in trust_seeds():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":
