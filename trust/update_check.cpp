@@ -213,7 +213,8 @@ UpdateCheck CheckUpdate(const UpdateToCheck& update) {
   // The very bytes that were verified are parsed.
   std::string why;
   if (!ParseManifest(manifestBytes, &check.manifest, &why)) {
-    Refuse(&check, std::string(kManifestName) + ": " + why);
+    // The reason names the file and the line already.
+    Refuse(&check, why);
     return check;
   }
 
