@@ -62,7 +62,8 @@ bool ReadWholeFile(const std::string& file, std::string* bytes,
   if (!Api().ReadFile(handle.get(), first, kFirstRead, &got, nullptr)) return false;
   bytes->assign(first, got);
   // A larger file goes on in growing steps.
-  for (DWORD chunk = kFirstRead; got == chunk && chunk < (DWORD{1} << 30) && bytes->size() <= limit;) {
+  for (DWORD chunk = kFirstRead;
+       got == chunk && chunk < (DWORD{1} << 30) && bytes->size() <= limit;) {
     chunk *= 2;
     if (limit - bytes->size() < chunk) chunk = static_cast<DWORD>(limit - bytes->size() + 1);
     const std::size_t used = bytes->size();

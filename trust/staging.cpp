@@ -144,13 +144,12 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
     Source source;
     source.name = name;
     // Others may go on writing (an upload in progress): what is read is then checked.
-    source.handle = std::make_unique<ScopedHandle>(Api().CreateFileA(
-        (serverPath + "\\" + name).c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr));
+    source.handle = std::make_unique<ScopedHandle>(
+        Api().CreateFileA((serverPath + "\\" + name).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!source.handle->valid() ||
-        !Api().GetFileInformationByHandle(source.handle->get(), &info) ||
+    if (!source.handle->valid() || !Api().GetFileInformationByHandle(source.handle->get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       *why = name + " could not be read from the update folder";
       return false;
@@ -226,9 +225,9 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
     const ManifestEntry* entry = manifest.Find(source.name);
     if (!hasher.Finish(&files_.back().digest) || entry == nullptr ||
         files_.back().digest != entry->digest) {
-      *why = isSigned ? source.name + " changed after signing (or is still being uploaded)"
-                      : source.name + " does not match " + kManifestName +
-                            " (still being uploaded?)";
+      *why = isSigned
+                 ? source.name + " changed after signing (or is still being uploaded)"
+                 : source.name + " does not match " + kManifestName + " (still being uploaded?)";
       Clear();
       return false;
     }

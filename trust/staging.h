@@ -43,9 +43,9 @@ struct StagedFile {
 // How one install from a staged file went.
 enum class StagedInstall {
   kCopied,
-  kFailed,                // the copy failed; the target is as it was
-  kChangedAfterCheck,     // the staged file no longer matches: nothing installed
-  kReplacedAtRestart,     // the target is in use: a restart puts the staged copy in place
+  kFailed,             // the copy failed; the target is as it was
+  kChangedAfterCheck,  // the staged file no longer matches: nothing installed
+  kReplacedAtRestart,  // the target is in use: a restart puts the staged copy in place
 };
 
 class Staging {

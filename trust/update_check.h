@@ -13,14 +13,14 @@
 namespace zarn {
 
 struct UpdateToCheck {
-  std::string versionFile;  // ZarnVersion<Client>.ini, for messages
-  std::string client;       // its <Client> part
-  std::string publicKey;    // the PublicKey value, whole; empty: no key
-  std::string serverPath;   // the update folder
+  std::string versionFile;                       // ZarnVersion<Client>.ini, for messages
+  std::string client;                            // its <Client> part
+  std::string publicKey;                         // the PublicKey value, whole; empty: no key
+  std::string serverPath;                        // the update folder
   const std::string* descriptorBytes = nullptr;  // Update.ini as the run read it
-  std::string descriptorClient;                   // its Client= value
-  std::vector<std::string> sources;       // file names the copy lists take from the folder
-  std::vector<std::string> startTargets;  // [StartExe] targets as the run would open them
+  std::string descriptorClient;                  // its Client= value
+  std::vector<std::string> sources;              // file names the copy lists take from the folder
+  std::vector<std::string> startTargets;         // [StartExe] targets as the run would open them
 };
 
 struct UpdateCheck {

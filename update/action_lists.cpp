@@ -116,8 +116,7 @@ bool CopyStaged(const WorkingCopies& work, const Entry& entry, std::string* note
   return false;
 }
 
-bool Carry(Operation operation, const WorkingCopies& work, const Entry& entry,
-           std::string* note) {
+bool Carry(Operation operation, const WorkingCopies& work, const Entry& entry, std::string* note) {
   switch (operation) {
     case Operation::kCreateFolder:
       return CreateFolder(entry.target, false, true);

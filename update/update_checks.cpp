@@ -17,8 +17,8 @@ void LogRefusal(RunState& run, std::int32_t index, const std::string& why) {
   WriteErrorLog(run.logs, "Error: update not installed: " + why, "Check Update", "Failed", now,
                 client.ServerPath, client.VersionFile, update.UpdateVersion, client.ClientVersion);
   // The error log lies on the share, where its writers may erase the line.
-  ReportRefusalEvent("Update " + std::to_string(update.UpdateVersion) + " of " +
-                     client.ServerPath + " for " + client.VersionFile + " not installed: " + why);
+  ReportRefusalEvent("Update " + std::to_string(update.UpdateVersion) + " of " + client.ServerPath +
+                     " for " + client.VersionFile + " not installed: " + why);
 }
 
 bool CheckBeforeFirstAction(RunState& run, std::int32_t index, Staging& staging, bool* staged) {

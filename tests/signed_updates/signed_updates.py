@@ -16,6 +16,7 @@ Cases:
   accepted       a folder signed by plain openssl and sha256sum installs; the second of several
                  keys verifies; a CR LF manifest verifies; a signature with a 31-byte r or s
                  verifies; the version file keeps its long PublicKey line
+  staging-link   a link where the staging folder belongs is refused and not followed
   in-use         (Wine) a target held open without sharing is replaced after a restart
 """
 import argparse
@@ -427,6 +428,35 @@ def case_accepted(args, scratch, checks):
         ws.close()
 
 
+# --- a link where the staging folder belongs -------------------------------------------------
+
+def case_staging_link(args, scratch, checks):
+    ws = Workstation(args, scratch)
+    try:
+        elsewhere = os.path.join(scratch, "elsewhere")
+        write(os.path.join(elsewhere, "0001.tmp"), b"someone's file")
+        os.makedirs(os.path.join(ws.state, "ZarnUpdate"))
+        os.symlink(elsewhere, os.path.join(ws.state, "ZarnUpdate", "Staging"))
+        server = os.path.join(scratch, "server")
+        app = os.path.join(scratch, "app")
+        make_update(ws, server, app, "Linked")
+        write(os.path.join(server, "Update.sha256"),
+              sha256sum(server, ["Update.ini"] + sorted(FILES)))
+        version = ws.version_file("Linked", server)
+        ws.run()
+        log = error_log(server)
+        print(log)
+        checks.expect(installed(app) == [], "installed %s" % installed(app))
+        checks.expect(version_of(version) == "1", "version written")
+        checks.expect("the staging folder" in log and "is a link" in log,
+                      "the error line does not name the link: %r" % log)
+        checks.expect(sorted(os.listdir(elsewhere)) == ["0001.tmp"] and
+                      read(os.path.join(elsewhere, "0001.tmp")) == b"someone's file",
+                      "the folder behind the link was touched: %s" % os.listdir(elsewhere))
+    finally:
+        ws.close()
+
+
 # --- a target in use, under Wine ------------------------------------------------------------
 
 def case_in_use(args, scratch, checks):
@@ -498,6 +528,7 @@ CASES = {
     "refusals": case_refusals,
     "half-upload": case_half_upload,
     "accepted": case_accepted,
+    "staging-link": case_staging_link,
     "in-use": case_in_use,
 }
 
@@ -509,6 +540,9 @@ def main():
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     args = parser.parse_args()
+    args.exe = os.path.abspath(args.exe)
+    if args.helper:
+        args.helper = os.path.abspath(args.helper)
     scratch = tempfile.mkdtemp(prefix="zarn-signed-")
     checks = Checks()
     try:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,11 +20,11 @@
 namespace zarn {
 namespace {
 
-using test::fs::path;
 using test::ReadBytes;
 using test::ScopedTempDir;
 using test::ScopedWindowsDir;
 using test::WriteBytes;
+using test::fs::path;
 
 std::string Hex(const std::string& bytes) {
   Sha256Digest digest{};
@@ -48,6 +49,13 @@ path FromProgram(std::string text) {
     }
   }
   return path(text);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return text;
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -141,11 +149,12 @@ class StagedRun {
 TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
   StagedRun t;
   // Tool.txt is named twice, in two spellings: it is staged once and installed twice.
-  t.Write("NewFolders=1\r\nCopyFiles=3\r\n[NewFolder]\r\n1=%apppath%\\sub\r\n"
-          "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\sub\\TOOL.TXT"
-          "\r\n3=%apppath%\\Data.bin\r\n",
-          {{"Tool.txt", "tool v2\r\n"}, {"Data.bin", std::string(300000, '\x7f')}},
-          {"Tool.txt", "Data.bin"});
+  t.Write(
+      "NewFolders=1\r\nCopyFiles=3\r\n[NewFolder]\r\n1=%apppath%\\sub\r\n"
+      "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\sub\\TOOL.TXT"
+      "\r\n3=%apppath%\\Data.bin\r\n",
+      {{"Tool.txt", "tool v2\r\n"}, {"Data.bin", std::string(300000, '\x7f')}},
+      {"Tool.txt", "Data.bin"});
   std::map<std::string, int> shareOpens;
   std::vector<std::string> copySources;
   const Win32Api real = Api();
@@ -189,30 +198,44 @@ TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
 
 TEST(StagedRun, AStagedFileChangedBeforeItsInstallIsNotInstalledAndTheVersionNotWritten) {
   StagedRun t;
-  t.Write("NewFolders=1\r\nCopyFiles=1\r\n[NewFolder]\r\n1=%apppath%\\made\r\n"
-          "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n",
-          {{"Tool.txt", "verified bytes"}}, {"Tool.txt"});
+  t.Write(
+      "NewFolders=1\r\nCopyFiles=1\r\n[NewFolder]\r\n1=%apppath%\\made\r\n"
+      "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n",
+      {{"Tool.txt", "verified bytes"}}, {"Tool.txt"});
   // The first list runs after staging and before the copies: there the staged file is changed,
   // as a process with the rights to do so could.
   const Win32Api real = Api();
   const path staging = t.Staging();
+  int tried = 0;
   int changed = 0;
   Api().MakeSureDirectoryPathExists = [&](PCSTR dir) {
     for (const std::string& name : FilesIn(staging)) {
-      WriteBytes(staging / name, "swapped bytes!");
-      ++changed;
+      ++tried;
+      { std::ofstream(staging / name, std::ios::binary | std::ios::trunc) << "swapped bytes!"; }
+      if (ReadBytes(staging / name) == "swapped bytes!") ++changed;
     }
     return real.MakeSureDirectoryPathExists(dir);
   };
   t.Run();
 
-  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(tried, 1);
   std::error_code ec;
-  EXPECT_FALSE(test::fs::exists(t.app.path() / "tool.txt", ec));
-  EXPECT_FALSE(t.VersionWritten());
-  EXPECT_TRUE(Contains(t.ErrorLog(), "Error: filecopy Tool.txt (the staged file changed after it "
-                                     "was checked: not installed)"))
-      << t.ErrorLog();
+  if (test::IsWindowsBuild()) {
+    // Windows (and Wine) refuse the write: the run holds each staged file open sharing only
+    // reading until it is deleted, so the verified bytes are the ones installed.
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(ReadBytes(t.app.path() / "tool.txt"), "verified bytes");
+    EXPECT_TRUE(t.VersionWritten());
+  } else {
+    // The host has no such lock: the check just before the install finds the change.
+    EXPECT_EQ(changed, 1);
+    EXPECT_FALSE(test::fs::exists(t.app.path() / "tool.txt", ec));
+    EXPECT_FALSE(t.VersionWritten());
+    EXPECT_TRUE(Contains(t.ErrorLog(),
+                         "Error: filecopy Tool.txt (the staged file changed after "
+                         "it was checked: not installed)"))
+        << t.ErrorLog();
+  }
   EXPECT_EQ(FilesIn(staging), std::vector<std::string>());
 }
 
@@ -224,8 +247,8 @@ TEST(StagedRun, ATargetInUseIsReplacedAtTheNextRestartFromAKeptCopy) {
     bool keptCopyStays;
   };
   const Case cases[] = {
-      {"registered", TRUE,
-       "\"Success: filecopy Tool.dll (in use: replaced at the next restart)\"", true},
+      {"registered", TRUE, "\"Success: filecopy Tool.dll (in use: replaced at the next restart)\"",
+       true},
       // The host, or a Windows that refuses the registration, keeps a failed copy.
       {"not registered", FALSE, "\"Error: filecopy Tool.dll\"", false},
   };
@@ -246,7 +269,8 @@ TEST(StagedRun, ATargetInUseIsReplacedAtTheNextRestartFromAKeptCopy) {
       return ERROR_SHARING_VIOLATION;
     };
     Api().CopyFileA = [&](LPCSTR from, LPCSTR to, BOOL failIfExists) {
-      if (std::string(to) == target) {
+      // The run names the target as ExpandPath gives it: in lower case.
+      if (Lower(to) == Lower(target)) {
         sharingViolation = true;
         return FALSE;
       }
@@ -264,7 +288,7 @@ TEST(StagedRun, ATargetInUseIsReplacedAtTheNextRestartFromAKeptCopy) {
     t.Run();
 
     ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves[0].to, target);
+    EXPECT_EQ(Lower(moves[0].to), Lower(target));
     EXPECT_EQ(moves[0].flags, DWORD{MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING});
     const std::string pending = t.state.str() + "\\ZarnUpdate\\Pending\\";
     EXPECT_EQ(moves[0].from.compare(0, pending.size(), pending), 0) << moves[0].from;
@@ -307,6 +331,12 @@ TEST(StagedRun, ALinkWhereTheStagingFolderBelongsIsRefusedAndNotFollowed) {
   test::fs::create_directories(t.state.path() / "ZarnUpdate");
   std::error_code ec;
   test::fs::create_directory_symlink(elsewhere.path(), t.Staging(), ec);
+  if (ec && test::IsWindowsBuild()) {
+    // Wine 8 implements no CreateSymbolicLink for a Windows program (Windows does, for an
+    // administrator); the Wine build meets a link made on the Unix side in
+    // SignedUpdates.stagingLink instead.
+    GTEST_SKIP() << "Wine makes no link for a Windows program: " << ec.message();
+  }
   ASSERT_FALSE(ec) << ec.message();
   t.Write("CopyFiles=1\r\n[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n", {{"Tool.txt", "tool"}},
           {"Tool.txt"});
@@ -323,10 +353,11 @@ TEST(StagedRun, ALinkWhereTheStagingFolderBelongsIsRefusedAndNotFollowed) {
 TEST(StagedRun, ARefusalGoesToTheErrorLogWhateverItsSwitchSaysAndToTheEventLog) {
   StagedRun t;
   // The error log switch is off ("1" is no switch value); the refusal is written all the same.
-  t.Write("NewFolders=1\r\nCopyFiles=2\r\n[NewFolder]\r\n1=%apppath%\\made\r\n"
-          "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\Kunden.csv\r\n",
-          {{"Tool.txt", "tool"}, {"Kunden.csv", "a;b\r\n"}}, {"Tool.txt"},
-          /*writeErrorLog=*/false);
+  t.Write(
+      "NewFolders=1\r\nCopyFiles=2\r\n[NewFolder]\r\n1=%apppath%\\made\r\n"
+      "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\Kunden.csv\r\n",
+      {{"Tool.txt", "tool"}, {"Kunden.csv", "a;b\r\n"}}, {"Tool.txt"},
+      /*writeErrorLog=*/false);
   t.Run();
 
   std::error_code ec;
@@ -334,8 +365,9 @@ TEST(StagedRun, ARefusalGoesToTheErrorLogWhateverItsSwitchSaysAndToTheEventLog) 
   EXPECT_FALSE(test::fs::exists(t.app.path() / "tool.txt", ec));
   EXPECT_FALSE(t.VersionWritten());
   const std::string log = t.ErrorLog();
-  EXPECT_TRUE(Contains(log, "\"Check Update\";\"ZarnVersionApp.ini\";\"Failed\";\"Error: update "
-                            "not installed: Kunden.csv is not in Update.sha256\"\r\n"))
+  EXPECT_TRUE(Contains(log,
+                       "\"Check Update\";\"ZarnVersionApp.ini\";\"Failed\";\"Error: update "
+                       "not installed: Kunden.csv is not in Update.sha256\"\r\n"))
       << log;
   // One line after the header.
   std::size_t lines = 0;
@@ -345,8 +377,7 @@ TEST(StagedRun, ARefusalGoesToTheErrorLogWhateverItsSwitchSaysAndToTheEventLog) 
   EXPECT_EQ(t.sources, std::vector<std::string>{"ZarnUpdate"});
   ASSERT_EQ(t.events.size(), 1u);
   EXPECT_EQ(t.events[0].type, WORD{EVENTLOG_ERROR_TYPE});
-  EXPECT_TRUE(Contains(t.events[0].text, "Kunden.csv is not in Update.sha256"))
-      << t.events[0].text;
+  EXPECT_TRUE(Contains(t.events[0].text, "Kunden.csv is not in Update.sha256")) << t.events[0].text;
   EXPECT_TRUE(Contains(t.events[0].text, t.server.str())) << t.events[0].text;
   EXPECT_EQ(t.deregistered, 1);
 }

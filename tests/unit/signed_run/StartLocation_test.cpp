@@ -26,8 +26,12 @@ struct Case {
 TEST(StartLocation, OnlyLocalFixedDisksOutsideTheUpdateFolder) {
   ScopedApiOverride restore;
   std::map<std::string, UINT> drives = {
-      {"C:\\", DRIVE_FIXED},       {"N:\\", DRIVE_REMOTE},   {"E:\\", DRIVE_REMOVABLE},
-      {"D:\\", DRIVE_CDROM},       {"R:\\", DRIVE_RAMDISK},  {"\\apps\\bin\\", DRIVE_FIXED},
+      {"C:\\", DRIVE_FIXED},
+      {"N:\\", DRIVE_REMOTE},
+      {"E:\\", DRIVE_REMOVABLE},
+      {"D:\\", DRIVE_CDROM},
+      {"R:\\", DRIVE_RAMDISK},
+      {"\\apps\\bin\\", DRIVE_FIXED},
       {"\\mnt\\share\\", DRIVE_REMOTE},
   };
   std::map<std::string, int> asked;
@@ -44,13 +48,11 @@ TEST(StartLocation, OnlyLocalFixedDisksOutsideTheUpdateFolder) {
       {"long-path prefix of a local drive", "\\\\?\\C:\\App\\app.exe", "N:\\Updates", true, ""},
       {"rooted path on a local drive", "\\apps\\bin\\app.exe", "N:\\Updates", true, ""},
       {"UNC path", "\\\\server\\share\\app.exe", "N:\\Updates", false, "network location"},
-      {"UNC path with slashes", "//server/share/app.exe", "N:\\Updates", false,
-       "network location"},
+      {"UNC path with slashes", "//server/share/app.exe", "N:\\Updates", false, "network location"},
       {"long-path UNC", "\\\\?\\UNC\\server\\share\\app.exe", "N:\\Updates", false,
        "network location"},
       {"device name", "\\\\.\\pipe\\app", "N:\\Updates", false, "network location"},
-      {"mapped network drive", "N:\\Tools\\app.exe", "\\\\server\\updates", false,
-       "network drive"},
+      {"mapped network drive", "N:\\Tools\\app.exe", "\\\\server\\updates", false, "network drive"},
       {"rooted path on a network mount", "\\mnt\\share\\app.exe", "N:\\Updates", false,
        "network drive"},
       {"removable stick", "E:\\setup.exe", "N:\\Updates", false, "removable media"},
@@ -66,8 +68,8 @@ TEST(StartLocation, OnlyLocalFixedDisksOutsideTheUpdateFolder) {
        "C:\\Updates\\App", false, "update folder"},
       {"the update folder through ..", "C:\\Other\\..\\Updates\\.\\App\\setup.exe",
        "C:\\Updates\\App\\", false, "update folder"},
-      {"a sibling that only starts like it", "C:\\Updates\\AppOld\\setup.exe",
-       "C:\\Updates\\App", true, ""},
+      {"a sibling that only starts like it", "C:\\Updates\\AppOld\\setup.exe", "C:\\Updates\\App",
+       true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
