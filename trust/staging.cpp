@@ -235,15 +235,25 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
     held_.push_back(std::make_unique<ScopedHandle>(
         Api().CreateFileA(staged.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    // Asked, not assumed: a writer that gets in now shows the hold protects nothing here.
+    if (held_.back()->valid()) {
+      ScopedHandle writer(Api().CreateFileA(staged.path.c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                            nullptr));
+      files_.back().heldAgainstWriters = !writer.valid();
+    }
   }
   return true;
 }
 
 StagedInstall Staging::Install(const StagedFile& file, const std::string& target) const {
-  std::uint64_t size = 0;
-  Sha256Digest digest{};
-  if (!HashStaged(file.path, &size, &digest) || size != file.size || digest != file.digest) {
-    return StagedInstall::kChangedAfterCheck;
+  if (!file.heldAgainstWriters) {
+    std::uint64_t size = 0;
+    Sha256Digest digest{};
+    if (!HashStaged(file.path, &size, &digest) || size != file.size || digest != file.digest) {
+      return StagedInstall::kChangedAfterCheck;
+    }
   }
   if (Api().CopyFileA(file.path.c_str(), target.c_str(), FALSE) > 0) return StagedInstall::kCopied;
   if (!IsInUse(Api().GetLastError())) return StagedInstall::kFailed;

@@ -38,6 +38,9 @@ struct StagedFile {
   std::string path;  // the staged copy
   Sha256Digest digest{};
   std::uint64_t size = 0;
+  // Whether the system refuses every writer while the run holds the file (Windows does, the
+  // host does not): then the check before the install would only read it again.
+  bool heldAgainstWriters = false;
 };
 
 // How one install from a staged file went.
