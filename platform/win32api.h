@@ -62,6 +62,11 @@ struct Win32Api {
                           LPCSTR directory, INT showCmd)>
       ShellExecuteA;
   std::function<int(LPCSTR fontFile)> AddFontResourceA;
+  // What kind of drive a root names (fixed, network, removable), and the room left on one.
+  std::function<UINT(LPCSTR root)> GetDriveTypeA;
+  std::function<BOOL(LPCSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                     PULARGE_INTEGER totalFree)>
+      GetDiskFreeSpaceExA;
   // Known folders (shell32): only the common application data folder is asked for.
   std::function<HRESULT(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path)>
       SHGetFolderPathA;
@@ -80,6 +85,12 @@ struct Win32Api {
   std::function<LRESULT(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                         UINT timeoutMs, PDWORD_PTR result)>
       SendMessageTimeoutA;
+  // The Application event log (advapi32): refusals an update-folder writer cannot erase.
+  std::function<HANDLE(LPCSTR server, LPCSTR source)> RegisterEventSourceA;
+  std::function<BOOL(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID user,
+                     WORD stringCount, DWORD dataSize, LPCSTR* strings, LPVOID data)>
+      ReportEventA;
+  std::function<BOOL(HANDLE eventLog)> DeregisterEventSource;
 
   // Libraries and threads.
   std::function<HMODULE(LPCSTR file)> LoadLibraryA;

@@ -10,11 +10,12 @@
 #     for the figures before a change,
 #   - CopyFileA of a 1 GiB file against cp,
 #   - the report tool over a 100 MB log against wc -l, and its peak memory,
+#   - a signed 200 MB update against the same update unsigned, on the host and under Wine,
 #   - the Windows executable's size and its start under Wine against a do-nothing executable.
 # Settings: ZARN_BENCH_BUILD_DIR (build/bench), ZARN_BENCH_COPY_MIB (1024), ZARN_BENCH_ROUNDS,
 # ZARN_WINEPREFIX (the Wine prefix, as for the tests), ZARN_BENCH_REPORT_MIB (100),
-# ZARN_BENCH_BEFORE (a commit), ZARN_BENCH_SKIP="profile noop slow copy report wine" to leave
-# parts out.
+# ZARN_BENCH_BEFORE (a commit), ZARN_BENCH_SKIP="profile noop slow copy report wine signed" to
+# leave parts out, ZARN_BENCH_SIGNED_ROUNDS (3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -69,6 +70,11 @@ if [[ "$skip" != *" slow "* ]]; then
     "$out/before/slow_share_bench" 3 2
   fi
 fi
+if [[ "$skip" != *" signed "* ]]; then
+  echo
+  echo "-- a signed update against the same update unsigned (20 files of 10 MB)"
+  python3 bench/signed_bench.py "$out/native/bin/zarnupdate" "${ZARN_BENCH_SIGNED_ROUNDS:-3}"
+fi
 if [[ "$skip" != *" copy "* ]]; then
   echo
   echo "-- copying"
@@ -111,4 +117,7 @@ if [[ "$skip" != *" wine "* ]]; then
   "$out/native/compare_commands" "no-op run under Wine" "$rounds" wine "$exe" -- wine "$nothing"
   "$out/native/compare_commands" "no-op run vs same imports" "$rounds" wine "$exe" -- \
     wine "$imports"
+  if [[ "$skip" != *" signed "* ]]; then
+    python3 bench/signed_bench.py "$exe" "${ZARN_BENCH_SIGNED_ROUNDS:-3}" --wine
+  fi
 fi

@@ -46,8 +46,10 @@ std::string AsRead(std::string_view value) {
   return std::string(value);
 }
 
-// The whole file through the seam, or false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& file, std::string* bytes) {
+// The whole file through the seam, or false when it cannot be opened or read. At most limit + 1
+// bytes are read: a caller with a bound sees that the file passed it.
+bool ReadWholeFile(const std::string& file, std::string* bytes,
+                   std::size_t limit = static_cast<std::size_t>(-1)) {
   // Others may read, write, rename and delete meanwhile: a workstation reading must never stop
   // the administrator from saving the file.
   ScopedHandle handle(Api().CreateFileA(file.c_str(), GENERIC_READ,
@@ -60,8 +62,10 @@ bool ReadWholeFile(const std::string& file, std::string* bytes) {
   if (!Api().ReadFile(handle.get(), first, kFirstRead, &got, nullptr)) return false;
   bytes->assign(first, got);
   // A larger file goes on in growing steps.
-  for (DWORD chunk = kFirstRead; got == chunk && chunk < (DWORD{1} << 30);) {
+  for (DWORD chunk = kFirstRead;
+       got == chunk && chunk < (DWORD{1} << 30) && bytes->size() <= limit;) {
     chunk *= 2;
+    if (limit - bytes->size() < chunk) chunk = static_cast<DWORD>(limit - bytes->size() + 1);
     const std::size_t used = bytes->size();
     bytes->resize(used + chunk);
     got = 0;
@@ -75,7 +79,23 @@ bool ReadWholeFile(const std::string& file, std::string* bytes) {
 
 ProfileSnapshot::ProfileSnapshot() : ProfileSnapshot(false, std::string()) {}
 
-ProfileSnapshot::ProfileSnapshot(bool found, std::string bytes) : found_(found) {
+ProfileSnapshot ProfileSnapshot::ReadKeepingBytes(const std::string& file, std::size_t maxBytes) {
+  std::string bytes;
+  if (file.empty() || !ReadWholeFile(file, &bytes, maxBytes)) return ProfileSnapshot();
+  if (bytes.size() > maxBytes) {
+    // Nothing of a file past its bound counts: it reads as a missing file would.
+    ProfileSnapshot tooLarge;
+    tooLarge.tooLarge_ = true;
+    return tooLarge;
+  }
+  auto kept = std::make_shared<const std::string>(bytes);
+  ProfileSnapshot snapshot(true, std::move(bytes));
+  snapshot.bytes_ = std::move(kept);
+  return snapshot;
+}
+
+ProfileSnapshot::ProfileSnapshot(bool found, std::string bytes)
+    : found_(found), bytes_(std::make_shared<const std::string>()) {
   profile::Decoded decoded = profile::DecodeFile(std::move(bytes));
   utf16_ = decoded.utf16;
   document_ = std::make_shared<const profile::Document>(std::move(decoded.text));

@@ -7,6 +7,7 @@
 // UTF-8 or UTF-16BE mark kept as bytes (Windows does not honour those).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,10 @@ class ProfileSnapshot {
   // file ends (one call for any file of the usual size), one CloseHandle. A file that cannot
   // be opened or read reads as empty, as the profile call reads it.
   static ProfileSnapshot Read(const std::string& file);
+  // The same, and the snapshot keeps the file's bytes as read (Bytes()), so that they can be
+  // checked against a list of hashes. A file larger than maxBytes is read no further than one
+  // byte past the bound and reads as empty, with TooLarge() set.
+  static ProfileSnapshot ReadKeepingBytes(const std::string& file, std::size_t maxBytes);
   // A snapshot of bytes already in memory, as a file holding them would read.
   static ProfileSnapshot FromBytes(std::string bytes);
 
@@ -30,6 +35,10 @@ class ProfileSnapshot {
   bool Found() const { return found_; }
   // Whether the file was read as UTF-16 (it starts with the UTF-16LE mark).
   bool IsUtf16() const { return utf16_; }
+  // The bytes as read, for a snapshot of ReadKeepingBytes (empty otherwise).
+  const std::string& Bytes() const { return *bytes_; }
+  // Whether ReadKeepingBytes met a file larger than its bound.
+  bool TooLarge() const { return tooLarge_; }
 
   // ReadIniString(file, section, key) as it read when the snapshot was taken; fallback is what
   // a missing section or key gives (GetPrivateProfileStringA's default: trailing blanks and a
@@ -46,6 +55,8 @@ class ProfileSnapshot {
 
   bool found_ = false;
   bool utf16_ = false;
+  bool tooLarge_ = false;
+  std::shared_ptr<const std::string> bytes_;
   // Shared: a snapshot is handed around by value, its text is never changed.
   std::shared_ptr<const profile::Document> document_;
 };

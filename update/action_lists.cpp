@@ -11,6 +11,7 @@
 #include "system/file_ops.h"
 #include "system/fonts.h"
 #include "system/font_registration.h"
+#include "trust/staging.h"
 #include "ui/language_texts.h"
 #include "ui/progress.h"
 
@@ -108,11 +109,35 @@ struct Entry {
   std::string source;
 };
 
-bool Carry(Operation operation, const Entry& entry) {
+// A copy from the staged, verified file of the source's name. The line of a file left for the
+// restart says so; a staged file that no longer matches installs nothing.
+bool CopyStaged(const WorkingCopies& work, const Entry& entry, std::string* note) {
+  const StagedFile* staged = work.staging->Find(entry.name);
+  // A name the update folder lacks (an empty entry) was not staged: the copy fails, as a copy
+  // of a missing file always did, without opening the folder again.
+  if (entry.name.empty() || staged == nullptr) return false;
+  switch (work.staging->Install(*staged, entry.target)) {
+    case StagedInstall::kCopied:
+      return true;
+    case StagedInstall::kReplacedAtRestart:
+      *note = " (in use: replaced at the next restart)";
+      return true;
+    case StagedInstall::kChangedAfterCheck:
+      *note = " (the staged file changed after it was checked: not installed)";
+      if (work.installIncomplete != nullptr) *work.installIncomplete = true;
+      return false;
+    case StagedInstall::kFailed:
+      break;
+  }
+  return false;
+}
+
+bool Carry(Operation operation, const WorkingCopies& work, const Entry& entry, std::string* note) {
   switch (operation) {
     case Operation::kCreateFolder:
       return CreateFolder(entry.target, false, true);
     case Operation::kCopy:
+      if (work.staging != nullptr) return CopyStaged(work, entry, note);
       return CopyOneFile(entry.source, entry.target, false);
     case Operation::kRegister:
       return RegisterServer(entry.target, true, kRegisterTimeoutMs);
@@ -130,20 +155,20 @@ std::string ReplaceX(const std::string& text, const std::string& name) {
 }
 
 void LogOperation(RunState& run, const WorkingCopies& work, const OperationSpec& op,
-                  const Entry& entry, bool ok) {
+                  const Entry& entry, bool ok, const std::string& note) {
   const std::int32_t serverVersion = run.records.updates[work.ClientIndex].UpdateVersion;
   const std::int32_t clientVersion = run.records.clients[work.ClientIndex].ClientVersion;
   if (work.WriteLogfile) {
     SYSTEMTIME now;
     Api().GetLocalTime(&now);
-    WriteLog(run.logs, std::string(ok ? "Success" : "Error") + op.description + entry.name,
+    WriteLog(run.logs, std::string(ok ? "Success" : "Error") + op.description + entry.name + note,
              op.action, ok ? "OK" : "Failed", now, work.ServerPath, entry.target, serverVersion,
              clientVersion);
   }
   if (!ok && work.WriteErrorLogfile) {
     SYSTEMTIME now;
     Api().GetLocalTime(&now);
-    WriteErrorLog(run.logs, op.errorDescription + entry.name, op.action, "Failed", now,
+    WriteErrorLog(run.logs, op.errorDescription + entry.name + note, op.action, "Failed", now,
                   work.ServerPath, entry.target, serverVersion, clientVersion);
   }
 }
@@ -179,7 +204,9 @@ void RunList(RunState& run, const WorkingCopies& work, const ListSpec& list,
       const OperationSpec& op = list.operations[k];
       // Skipped without a log line, but still counted below.
       if (entry.target.empty() && OnEmptyTarget(op.operation) == EmptyEntry::kSkipped) continue;
-      LogOperation(run, work, op, entry, Carry(op.operation, entry));
+      std::string note;
+      const bool ok = Carry(op.operation, work, entry, &note);
+      LogOperation(run, work, op, entry, ok, note);
     }
     AdvanceProgress(run, work, list, entry);
   }
@@ -210,6 +237,36 @@ long long CountedEntries(const UpdateInfo& update) {
   long long sum = 0;
   for (const ListSpec& list : kLists) sum += update.*list.count;
   return sum;
+}
+
+std::vector<std::string> CopySourceNames(const ProfileSnapshot& descriptor,
+                                         const UpdateInfo& update) {
+  std::vector<std::string> names;
+  for (const ListSpec& list : kLists) {
+    bool copies = false;
+    for (int k = 0; k < list.operationCount; ++k) {
+      copies = copies || list.operations[k].operation == Operation::kCopy;
+    }
+    if (!copies) continue;
+    const std::int32_t count = update.*list.count;
+    for (long long j = 1; j <= count; ++j) {
+      names.push_back(FileNameOf(descriptor.Get(list.section, std::to_string(j))));
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> StartTargets(const ProfileSnapshot& descriptor, const UpdateInfo& update,
+                                      const std::string& appPath) {
+  std::vector<std::string> targets;
+  for (const ListSpec& list : kLists) {
+    if (list.operations[0].operation != Operation::kOpen) continue;
+    const std::int32_t count = update.*list.count;
+    for (long long j = 1; j <= count; ++j) {
+      targets.push_back(ExpandPath(descriptor.Get(list.section, std::to_string(j)), appPath));
+    }
+  }
+  return targets;
 }
 
 void RunActionLists(RunState& run, const WorkingCopies& work) {

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "settings/profile_snapshot.h"
 #include "update/run_state.h"
 
 namespace zarn {
+
+class Staging;
 
 // The copies of the client's settings that the run takes before the lists run.
 struct WorkingCopies {
@@ -20,6 +23,13 @@ struct WorkingCopies {
   std::int32_t BreakTime = 0;
   bool WriteErrorLogfile = false;
   bool WriteLogfile = false;
+  // The update's verified files, when it has a list of hashes: each copy installs from its
+  // staged file, and nothing is opened from the update folder again. None: copies read the
+  // update folder, as they always did.
+  Staging* staging = nullptr;
+  // Set when a staged file no longer matched at its install, or was left for a restart that
+  // failed: the version is then not written, and the next run tries again.
+  bool* installIncomplete = nullptr;
 };
 
 // What an empty entry of a list comes to: skipped (no operation, no log line, though it still
@@ -42,6 +52,13 @@ std::vector<ActionListKind> ActionListKinds();
 // The entries the update's counts ask for over all its lists: the run's work for that update.
 // Each count is taken as read, so a negative one lowers the sum.
 long long CountedEntries(const UpdateInfo& update);
+
+// The file names the copy lists take from the update folder, in the order the lists name them
+// (duplicates and empty names included), and the targets [StartExe] would open.
+std::vector<std::string> CopySourceNames(const ProfileSnapshot& descriptor,
+                                         const UpdateInfo& update);
+std::vector<std::string> StartTargets(const ProfileSnapshot& descriptor, const UpdateInfo& update,
+                                      const std::string& appPath);
 
 // Runs every list; advances the run's progress by its step per entry when the bar is on.
 void RunActionLists(RunState& run, const WorkingCopies& work);

@@ -1,8 +1,10 @@
 #include "update/records.h"
 
 #include <limits>
+#include <string_view>
 #include <utility>
 
+#include "platform/profile_engine.h"
 #include "platform/win32api.h"
 #include "settings/ansi_text.h"
 #include "settings/profile.h"
@@ -36,6 +38,7 @@ constexpr UpdateKey kUpdateKeys[] = {
     {"BreakTime", kValueNumber, nullptr, &UpdateInfo::BreakTime, nullptr, nullptr},
     {"ShowProgressBar", kValueSwitch, nullptr, nullptr, &UpdateInfo::ShowProgressBar, nullptr},
     {"WriteLogfile", kValueSwitch, nullptr, nullptr, &UpdateInfo::WriteLogfile, nullptr},
+    {"Client", kValueText, &UpdateInfo::Client, nullptr, nullptr, nullptr},
 };
 
 // The ShutDown texts that ask for something, compared in lower case; any other text, and none,
@@ -96,6 +99,22 @@ bool ClientRecords::IsPending(std::int32_t index) const {
 }
 
 std::string DescriptorPath(const std::string& serverPath) { return serverPath + "\\Update.ini"; }
+
+std::string ReadPublicKeyValue(const ProfileSnapshot& versionFile) {
+  std::string value;
+  if (!versionFile.Document().FindValue("Update", "PublicKey", &value)) return {};
+  std::string_view text = profile::Unquote(value);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string ClientNameOf(const std::string& versionFileName) {
+  static const std::size_t prefix = std::string("ZarnVersion").size();
+  static const std::size_t suffix = std::string(".ini").size();
+  if (versionFileName.size() < prefix + suffix) return {};
+  return versionFileName.substr(prefix, versionFileName.size() - prefix - suffix);
+}
 
 std::string ReadClientValue(const std::string& fileName, std::int32_t kind) {
   if (kind < kClientServerpath || kind > kClientLanguage) return {};
@@ -205,7 +224,12 @@ void LoadClients(ClientRecords& records) {
     std::int32_t version = 0;
     if (!ParseNumber(ReadClientValue(versionFile, kClientClientversion), version)) version = 0;
     client.ClientVersion = version;
-    ProfileSnapshot descriptor = ProfileSnapshot::Read(DescriptorPath(client.ServerPath));
+    client.PublicKey = ReadPublicKeyValue(versionFile);
+    // The bytes are kept for a check against Update.sha256. With a key the read is bounded: a
+    // larger file reads as an unreachable one does (no update offered), never in part.
+    ProfileSnapshot descriptor = ProfileSnapshot::ReadKeepingBytes(
+        DescriptorPath(client.ServerPath),
+        client.PublicKey.empty() ? static_cast<std::size_t>(-1) : kMaxDescriptorBytes);
     ReadUpdateInfo(records.updates[i], client.Index, descriptor);
     // Only a pending client's lists are read later; the others' files are not kept in memory.
     if (records.IsPending(i)) records.descriptors[i] = std::move(descriptor);

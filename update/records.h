@@ -3,6 +3,7 @@
 // language), and the [Update] section of each folder's Update.ini (counts, switches, texts).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ struct ClientInfo {
   std::string ServerPath;
   std::int32_t ClientVersion = 0;
   std::string Language;
+  // The workstation's trust in this client's updates: the PublicKey value read whole (however
+  // long; not cut as other values are), empty when the version file names no key.
+  std::string PublicKey;
 };
 
 // What an update asks for once it is installed; the descriptor's ShutDown key names it.
@@ -39,6 +43,8 @@ struct UpdateInfo {
   bool WriteLogfile = false;
   bool ShowProgressBar = false;
   std::int32_t BreakTime = 0;
+  // The client a signed update is meant for (the <Client> of ZarnVersion<Client>.ini).
+  std::string Client;
 };
 
 enum ValueKind : std::int32_t {
@@ -50,6 +56,10 @@ enum ValueKind : std::int32_t {
 
 // What ReadUpdateValue gives for each kind: a text, a number, a switch, a shutdown mode.
 using UpdateValue = std::variant<std::string, std::int32_t, bool, ShutdownMode>;
+
+// The longest Update.ini a run reads for a client that checks signatures (and for any update
+// with a list of hashes): a descriptor is small, and a bigger one is refused, not read on.
+constexpr std::size_t kMaxDescriptorBytes = 1024 * 1024;
 
 // Client version file keys for ReadClientValue.
 constexpr std::int32_t kClientServerpath = 1;
@@ -76,6 +86,11 @@ ClientRecords FindClients();
 // Reads a client and an update record for every version file name, in their order: each version
 // file and each Update.ini is read once, and every value comes from that one read.
 void LoadClients(ClientRecords& records);
+// The PublicKey value of a version file, whole: no 299-character cut, quotes and blanks around
+// it dropped. Empty when there is none.
+std::string ReadPublicKeyValue(const ProfileSnapshot& versionFile);
+// The <Client> part of a version file's name ZarnVersion<Client>.ini.
+std::string ClientNameOf(const std::string& versionFileName);
 // The forms that read their file themselves, and the forms over a file already read.
 std::string ReadClientValue(const std::string& fileName, std::int32_t kind);
 std::string ReadClientValue(const ProfileSnapshot& versionFile, std::int32_t kind);

@@ -10,12 +10,14 @@
 #include "settings/profile.h"
 #include "settings/system_dirs.h"
 #include "system/shutdown.h"
+#include "trust/staging.h"
 #include "ui/language_texts.h"
 #include "ui/progress.h"
 #include "ui/shutdown_notice_form.h"
 #include "update/action_lists.h"
 #include "update/records.h"
 #include "update/rights_check.h"
+#include "update/update_checks.h"
 
 namespace zarn {
 
@@ -77,6 +79,9 @@ void RunUpdates(RunState& run) {
 
   run.stepSize = ComputeStepSize(run.totalActions);
   run.progress = 0;
+  // What a killed run left staged goes first; a run with nothing to do never looks.
+  RemoveStagingLeftovers();
+  Staging staging;
 
   for (std::int32_t i = 0; i < records.Count(); ++i) {
     const ClientInfo& client = records.clients[i];
@@ -87,6 +92,11 @@ void RunUpdates(RunState& run) {
     // A run that could not record the new version would install it again at every start.
     if (!MayInstallClient(run, i)) continue;
 
+    // Verified (and staged) before anything of the update happens; a refusal is logged there.
+    bool staged = false;
+    if (!CheckBeforeFirstAction(run, i, staging, &staged)) continue;
+    bool installIncomplete = false;
+
     WorkingCopies work;
     work.ClientIndex = i;
     work.AppPath = update.AppPath;
@@ -95,6 +105,8 @@ void RunUpdates(RunState& run) {
     work.BreakTime = update.BreakTime;
     work.WriteErrorLogfile = update.WriteErrorLogfile;
     work.WriteLogfile = update.WriteLogfile;
+    work.staging = staged ? &staging : nullptr;
+    work.installIncomplete = &installIncomplete;
 
     if (work.ShowProgressBar) {
       run.window.ShowProgress();
@@ -108,9 +120,13 @@ void RunUpdates(RunState& run) {
       Api().Sleep(kEndMessageMs);
     }
 
-    // Written whatever the actions did; the outcome is not looked at.
-    WriteIniString(GetWindowsDir() + "\\" + client.VersionFile, "Update", "Clientversion",
-                   std::to_string(update.UpdateVersion));
+    staging.Clear();
+    // Written whatever the actions did, but for verified bytes that were not the ones found
+    // at install: the next run then tries again.
+    if (!installIncomplete) {
+      WriteIniString(GetWindowsDir() + "\\" + client.VersionFile, "Update", "Clientversion",
+                     std::to_string(update.UpdateVersion));
+    }
 
     if (update.ShutDown != ShutdownMode::kNone) {
       ShutDownSystem(run.window, update.ShutDown == ShutdownMode::kRestart, run.windowsFamily);

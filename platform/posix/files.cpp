@@ -513,6 +513,11 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
+  // Nothing on the host renames files at the next start: the caller keeps its failed copy.
+  if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   const std::string from = ToHostPath(existing);
   const std::string to = ToHostPath(target);
   if (::access(from.c_str(), F_OK) != 0) {

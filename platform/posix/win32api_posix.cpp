@@ -36,12 +36,17 @@ Win32Api PlatformApi() {
   t.UnlockFile = p::UnlockFile;
   t.ShellExecuteA = p::ShellExecuteA;
   t.AddFontResourceA = p::AddFontResourceA;
+  t.GetDriveTypeA = p::GetDriveTypeA;
+  t.GetDiskFreeSpaceExA = p::GetDiskFreeSpaceExA;
   t.SHGetFolderPathA = p::SHGetFolderPathA;
   t.RegCreateKeyExA = p::RegCreateKeyExA;
   t.RegEnumValueA = p::RegEnumValueA;
   t.RegSetValueExA = p::RegSetValueExA;
   t.RegCloseKey = p::RegCloseKey;
   t.SendMessageTimeoutA = p::SendMessageTimeoutA;
+  t.RegisterEventSourceA = p::RegisterEventSourceA;
+  t.ReportEventA = p::ReportEventA;
+  t.DeregisterEventSource = p::DeregisterEventSource;
   t.LoadLibraryA = p::LoadLibraryA;
   t.LoadLibraryExA = p::LoadLibraryExA;
   t.GetFullPathNameA = p::GetFullPathNameA;

@@ -56,6 +56,15 @@ typedef DWORD_PTR* PDWORD_PTR;
 typedef HANDLE HKEY;
 typedef HKEY* PHKEY;
 typedef DWORD REGSAM;
+typedef void* PSID;
+typedef union _ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  std::uint64_t QuadPart;
+} ULARGE_INTEGER;
+typedef ULARGE_INTEGER* PULARGE_INTEGER;
 
 // CNG (bcrypt): handles, blobs and names of the hash and signature calls.
 typedef std::int32_t NTSTATUS;
@@ -206,6 +215,7 @@ typedef TOKEN_PRIVILEGES* PTOKEN_PRIVILEGES;
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
 
 // CreateFileA.
 #define GENERIC_READ 0x80000000u
@@ -226,7 +236,23 @@ typedef TOKEN_PRIVILEGES* PTOKEN_PRIVILEGES;
 #define FILE_END 2
 #define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
 #define MOVEFILE_WRITE_THROUGH 0x00000008
+
+// GetDriveTypeA.
+#define DRIVE_UNKNOWN 0
+#define DRIVE_NO_ROOT_DIR 1
+#define DRIVE_REMOVABLE 2
+#define DRIVE_FIXED 3
+#define DRIVE_REMOTE 4
+#define DRIVE_CDROM 5
+#define DRIVE_RAMDISK 6
+
+// ReportEventA.
+#define EVENTLOG_SUCCESS 0x0000
+#define EVENTLOG_ERROR_TYPE 0x0001
+#define EVENTLOG_WARNING_TYPE 0x0002
+#define EVENTLOG_INFORMATION_TYPE 0x0004
 
 // SHGetFolderPathA.
 #define CSIDL_COMMON_APPDATA 0x0023
@@ -258,6 +284,8 @@ typedef TOKEN_PRIVILEGES* PTOKEN_PRIVILEGES;
 #define ERROR_BROKEN_PIPE 109
 #define ERROR_MORE_DATA 234
 #define ERROR_NO_MORE_ITEMS 259
+#define ERROR_DISK_FULL 112
+#define ERROR_HANDLE_DISK_FULL 39
 
 // Registry, window messages, code pages.
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))

@@ -123,11 +123,12 @@ ZARN_LAZY("gdi32.dll", SetBkMode)
 ZARN_LAZY("gdi32.dll", SetTextColor)
 
 // shell32, imagehlp, advapi32: opening files, the common folders, folder creation, the user
-// name, privileges, the registry's list of fonts.
+// name, privileges, the registry's list of fonts, the event log.
 ZARN_LAZY("shell32.dll", SHGetFolderPathA)
 ZARN_LAZY("shell32.dll", ShellExecuteA)
 ZARN_LAZY("imagehlp.dll", MakeSureDirectoryPathExists)
 ZARN_LAZY("advapi32.dll", AdjustTokenPrivileges)
+ZARN_LAZY("advapi32.dll", DeregisterEventSource)
 ZARN_LAZY("advapi32.dll", GetUserNameA)
 ZARN_LAZY("advapi32.dll", LookupPrivilegeValueA)
 ZARN_LAZY("advapi32.dll", OpenProcessToken)
@@ -135,6 +136,8 @@ ZARN_LAZY("advapi32.dll", RegCloseKey)
 ZARN_LAZY("advapi32.dll", RegCreateKeyExA)
 ZARN_LAZY("advapi32.dll", RegEnumValueA)
 ZARN_LAZY("advapi32.dll", RegSetValueExA)
+ZARN_LAZY("advapi32.dll", RegisterEventSourceA)
+ZARN_LAZY("advapi32.dll", ReportEventA)
 
 }  // namespace zarn::win32::lazy
 

@@ -62,12 +62,17 @@ Win32Api PlatformApi() {
   t.UnlockFile = ::UnlockFile;
   t.ShellExecuteA = [](auto... a) { return lazy::ShellExecuteA(a...); };
   t.AddFontResourceA = [](auto... a) { return lazy::AddFontResourceA(a...); };
+  t.GetDriveTypeA = ::GetDriveTypeA;
+  t.GetDiskFreeSpaceExA = ::GetDiskFreeSpaceExA;
   t.SHGetFolderPathA = CommonFolderPath;
   t.RegCreateKeyExA = [](auto... a) { return lazy::RegCreateKeyExA(a...); };
   t.RegEnumValueA = [](auto... a) { return lazy::RegEnumValueA(a...); };
   t.RegSetValueExA = [](auto... a) { return lazy::RegSetValueExA(a...); };
   t.RegCloseKey = [](auto... a) { return lazy::RegCloseKey(a...); };
   t.SendMessageTimeoutA = [](auto... a) { return lazy::SendMessageTimeoutA(a...); };
+  t.RegisterEventSourceA = [](auto... a) { return lazy::RegisterEventSourceA(a...); };
+  t.ReportEventA = [](auto... a) { return lazy::ReportEventA(a...); };
+  t.DeregisterEventSource = [](auto... a) { return lazy::DeregisterEventSource(a...); };
   t.LoadLibraryA = ::LoadLibraryA;
   t.LoadLibraryExA = ::LoadLibraryExA;
   t.GetFullPathNameA = ::GetFullPathNameA;

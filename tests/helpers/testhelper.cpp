@@ -5,6 +5,11 @@
 //     writers start together, then appends <count> lines to <folder>\LogFile.txt through
 //     WriteLog. Each line's description is "w<writer>-<n>-" and a fixed run of "x".
 //
+//   zarn_testhelper hold <file> <ready> <release>
+//     Opens <file> for reading and writing without sharing, as a running program holds its own
+//     files, writes the file <ready>, and keeps the file open until the file <release> appears
+//     (two minutes at most).
+//
 //   zarn_testhelper [anything else]
 //     Appends its arguments, joined by "|", as one line to the file named by the environment
 //     variable ZARN_HELPER_MARKER: the proof that a shell open started it, and with what.
@@ -16,6 +21,7 @@
 #include <thread>
 
 #include "log/activity_log.h"
+#include "platform/win32api.h"
 
 namespace {
 
@@ -48,6 +54,19 @@ int AppendLog(const std::string& folder, const std::string& writer, int count) {
   return 0;
 }
 
+int Hold(const std::string& file, const std::string& ready, const std::string& release) {
+  HANDLE held = zarn::Api().CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (held == INVALID_HANDLE_VALUE || held == nullptr) return 5;
+  { std::ofstream(ready) << "held"; }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!fs::exists(release) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  zarn::Api().CloseHandle(held);
+  return 0;
+}
+
 int Record(int argc, char** argv) {
   const char* marker = std::getenv("ZARN_HELPER_MARKER");
   if (marker == nullptr || *marker == '\0') return 2;
@@ -67,5 +86,6 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "append-log") {
     return AppendLog(argv[2], argv[3], std::atoi(argv[4]));
   }
+  if (argc == 5 && std::string(argv[1]) == "hold") return Hold(argv[2], argv[3], argv[4]);
   return Record(argc, argv);
 }
