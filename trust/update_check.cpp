@@ -235,7 +235,9 @@ UpdateCheck CheckUpdate(const UpdateToCheck& update) {
     return check;
   }
 
-  for (const std::string& name : update.sources) {
+  const std::vector<std::string> sources =
+      update.sources ? update.sources() : std::vector<std::string>{};
+  for (const std::string& name : sources) {
     if (name.empty()) continue;  // an empty entry copies nothing; its copy fails as before
     if (check.manifest.Find(name) == nullptr) {
       Refuse(&check, name + " is not in " + kManifestName);
@@ -257,7 +259,9 @@ UpdateCheck CheckUpdate(const UpdateToCheck& update) {
                          update.descriptorClient + ", not for " + update.client);
       return check;
     }
-    for (const std::string& target : update.startTargets) {
+    const std::vector<std::string> targets =
+        update.startTargets ? update.startTargets() : std::vector<std::string>{};
+    for (const std::string& target : targets) {
       std::string where;
       if (!IsLocalProgramPath(target, update.serverPath, &where)) {
         Refuse(&check, "[StartExe] " + where);

@@ -5,6 +5,7 @@
 // corruption and half uploads, not tampering). Reads are bounded; nothing here writes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,11 @@ struct UpdateToCheck {
   std::string serverPath;                        // the update folder
   const std::string* descriptorBytes = nullptr;  // Update.ini as the run read it
   std::string descriptorClient;                  // its Client= value
-  std::vector<std::string> sources;              // file names the copy lists take from the folder
-  std::vector<std::string> startTargets;         // [StartExe] targets as the run would open them
+  // The file names the copy lists take from the folder, and the [StartExe] targets as the run
+  // would open them: asked for only once Update.ini matched its hash, since before that its
+  // counts are anyone's and may ask for any number of entries.
+  std::function<std::vector<std::string>()> sources;
+  std::function<std::vector<std::string>()> startTargets;
 };
 
 struct UpdateCheck {

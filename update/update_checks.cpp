@@ -40,10 +40,8 @@ bool CheckBeforeFirstAction(RunState& run, std::int32_t index, Staging& staging,
   toCheck.serverPath = client.ServerPath;
   toCheck.descriptorBytes = &descriptor.Bytes();
   toCheck.descriptorClient = update.Client;
-  toCheck.sources = CopySourceNames(descriptor, update);
-  if (!client.PublicKey.empty()) {
-    toCheck.startTargets = StartTargets(descriptor, update, update.AppPath);
-  }
+  toCheck.sources = [&] { return CopySourceNames(descriptor, update); };
+  toCheck.startTargets = [&] { return StartTargets(descriptor, update, update.AppPath); };
 
   const UpdateCheck check = CheckUpdate(toCheck);
   if (check.refused) {

@@ -382,6 +382,24 @@ TEST(StagedRun, ARefusalGoesToTheErrorLogWhateverItsSwitchSaysAndToTheEventLog) 
   EXPECT_EQ(t.deregistered, 1);
 }
 
+// The counts of a descriptor that does not match its hash are anyone's: the entries they ask for
+// are never listed (two thousand million of them would take the run's memory and its time).
+TEST(StagedRun, ADescriptorChangedAfterItsHashAsksForNoEntries) {
+  StagedRun t;
+  t.Write("CopyFiles=1\r\n[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n", {{"Tool.txt", "tool"}},
+          {"Tool.txt"});
+  WriteBytes(t.server.path() / "Update.ini",
+             "[Update]\r\nUpdateVersion=2\r\nAppPath=" + t.app.str() +
+                 "\r\nWriteErrorLogfile=on\r\nCopyFiles=2147483647\r\nExecuteFiles=2147483647\r\n"
+                 "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n");
+  t.Run();
+
+  EXPECT_FALSE(t.VersionWritten());
+  EXPECT_TRUE(Contains(t.ErrorLog(), "Update.ini does not match Update.sha256")) << t.ErrorLog();
+  std::error_code ec;
+  EXPECT_FALSE(test::fs::exists(t.app.path() / "tool.txt", ec));
+}
+
 TEST(StagedRun, TooLittleFreeSpaceInstallsNothing) {
   StagedRun t;
   t.Write("CopyFiles=1\r\n[CopyFiles]\r\n1=%apppath%\\Big.bin\r\n",
