@@ -83,8 +83,12 @@ def main():
         version = os.path.join(windir, "ZarnVersionBench.ini")
         written.append(version)
         command = ["wine", path(exe)] if wine else [exe]
+        # Output to nowhere: Wine's server and services outlive the program and would hold a
+        # pipe open, so that a run would wait for them and time them too.
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         if wine:
-            subprocess.run(["wineserver", "-p30"], env=env, capture_output=True)
+            subprocess.run(["wineserver", "-p30"], env=env, **quiet)
+            subprocess.run(["wine", "cmd", "/c", "exit"], env=env, **quiet)
         times = {"signed": [], "unsigned": []}
         for r in range(rounds + 1):
             for kind in (("signed", "unsigned") if r % 2 == 0 else ("unsigned", "signed")):
@@ -96,7 +100,7 @@ def main():
                 with open(version, "w", newline="") as out:
                     out.write(text)
                 start = time.perf_counter()
-                subprocess.run(command, env=env, check=True, capture_output=True, timeout=600)
+                subprocess.run(command, env=env, check=True, timeout=600, **quiet)
                 elapsed = time.perf_counter() - start
                 got = sorted(os.listdir(app))
                 if len(got) != FILES or "Clientversion=2" not in open(version).read():
