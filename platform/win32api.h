@@ -52,6 +52,7 @@ struct Win32Api {
   std::function<BOOL(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)> GetFileInformationByHandle;
   std::function<BOOL(LPCSTR existing, LPCSTR target, DWORD flags)> MoveFileExA;
   std::function<BOOL(LPCSTR name)> DeleteFileA;
+  std::function<BOOL(HANDLE file)> FlushFileBuffers;
   std::function<BOOL(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow,
                      DWORD bytesHigh)>
       LockFile;
@@ -67,6 +68,10 @@ struct Win32Api {
   std::function<BOOL(LPCSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                      PULARGE_INTEGER totalFree)>
       GetDiskFreeSpaceExA;
+  std::function<BOOL(LPCSTR root, LPSTR volumeName, DWORD volumeNameSize, LPDWORD serial,
+                     LPDWORD maxComponentLength, LPDWORD flags, LPSTR fileSystemName,
+                     DWORD fileSystemNameSize)>
+      GetVolumeInformationA;
   // Known folders (shell32): only the common application data folder is asked for.
   std::function<HRESULT(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path)>
       SHGetFolderPathA;

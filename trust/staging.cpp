@@ -42,23 +42,68 @@ std::string Numbered(int number) {
   return name;
 }
 
-// Hashes a file of the staging folder whole; false when it cannot be read.
-bool HashStaged(const std::string& path, std::uint64_t* size, Sha256Digest* digest) {
-  ScopedHandle handle(Api().CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.valid()) return false;
-  Sha256Hasher hasher;
-  std::string buffer(kChunk, '\0');
-  *size = 0;
-  for (;;) {
-    DWORD got = 0;
-    if (!Api().ReadFile(handle.get(), &buffer[0], kChunk, &got, nullptr)) return false;
-    if (got == 0) break;
-    if (!hasher.Add(buffer.data(), got)) return false;
-    *size += got;
+// The root a volume question takes: "C:\\" or "\\\\server\\share\\". The host's paths have no
+// drive, and its stand-in answers for any folder.
+std::string VolumeRootOf(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2) + "\\";
+  if (path.compare(0, 2, "\\\\") == 0) {
+    const std::size_t server = path.find('\\', 2);
+    const std::size_t share = server == std::string::npos ? server : path.find('\\', server + 1);
+    return share == std::string::npos ? path + "\\" : path.substr(0, share + 1);
   }
-  return hasher.Finish(digest);
+  return path + "\\";
 }
+
+// Whether a file moved out of the folder would keep rights of its own. On a drive with access
+// lists (NTFS) a renamed file keeps the staging folder's, administrators only, where a copy
+// takes the rights of the folder it lands in: there every use is a copy. Unknown counts as kept.
+bool MovedFilesKeepTheirRights(const std::string& folder) {
+  DWORD flags = 0;
+  if (!Api().GetVolumeInformationA(VolumeRootOf(folder).c_str(), nullptr, 0, nullptr, nullptr,
+                                   &flags, nullptr, 0)) {
+    return true;
+  }
+  return (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+// Hashes each chunk on a thread of its own while the run writes that chunk and reads the next:
+// the hasher takes the chunks in order, one at a time, and a chunk's buffer is not read into
+// again before its hash has ended. Without a thread the chunk is hashed at once.
+class ChunkHashing {
+ public:
+  explicit ChunkHashing(Sha256Hasher* hasher) : hasher_(hasher) {}
+  ~ChunkHashing() { Wait(); }
+  ChunkHashing(const ChunkHashing&) = delete;
+  ChunkHashing& operator=(const ChunkHashing&) = delete;
+
+  void Start(const char* data, DWORD size) {
+    data_ = data;
+    size_ = size;
+    thread_ = std::make_unique<ScopedHandle>(
+        Api().CreateThread(nullptr, 0, &ChunkHashing::Run, this, 0, nullptr));
+    if (!thread_->valid()) Run(this);
+  }
+
+  // Waits for the chunk last started; false once any chunk failed.
+  bool Wait() {
+    if (thread_ && thread_->valid()) Api().WaitForSingleObject(thread_->get(), INFINITE);
+    thread_.reset();
+    return ok_;
+  }
+
+ private:
+  static DWORD WINAPI Run(LPVOID parameter) {
+    auto* self = static_cast<ChunkHashing*>(parameter);
+    if (!self->hasher_->Add(self->data_, self->size_)) self->ok_ = false;
+    return 0;
+  }
+
+  Sha256Hasher* hasher_;
+  const char* data_ = nullptr;
+  DWORD size_ = 0;
+  bool ok_ = true;
+  std::unique_ptr<ScopedHandle> thread_;
+};
 
 bool IsInUse(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == kErrorLockViolation ||
@@ -97,26 +142,62 @@ void RemoveStagingLeftovers() {
   for (const std::string& name : names) Api().DeleteFileA((folder + "\\" + name).c_str());
 }
 
+// The staged file last written and the thread that flushes it. The thread reads nothing but
+// the handle and writes nothing but ok; both live until it has ended.
+struct Staging::Flush {
+  std::size_t index = 0;
+  std::unique_ptr<ScopedHandle> file;
+  std::unique_ptr<ScopedHandle> thread;
+  BOOL ok = FALSE;
+
+  static DWORD WINAPI Run(LPVOID parameter) {
+    auto* flush = static_cast<Flush*>(parameter);
+    flush->ok = Api().FlushFileBuffers(flush->file->get());
+    return 0;
+  }
+};
+
 Staging::Staging() = default;
 
 Staging::~Staging() { Clear(); }
 
-const StagedFile* Staging::Find(const std::string& name) const {
+StagedFile* Staging::Find(const std::string& name) {
   const std::string lower = lowerAnsi(name);
-  for (const StagedFile& file : files_) {
+  for (StagedFile& file : files_) {
     if (lowerAnsi(file.name) == lower) return &file;
   }
   return nullptr;
 }
 
+void Staging::FinishWriting() {
+  if (!writing_) return;
+  std::unique_ptr<Flush> flush = std::move(writing_);
+  if (flush->thread && flush->thread->valid()) {
+    Api().WaitForSingleObject(flush->thread->get(), INFINITE);
+    flush->thread.reset();
+  }
+  flush->file.reset();
+  StagedFile& staged = files_[flush->index];
+  staged.onDisk = flush->ok != FALSE;
+  // Held for reading, sharing only reading, until it is deleted or moved.
+  held_.resize(files_.size());
+  held_[flush->index] = std::make_unique<ScopedHandle>(
+      Api().CreateFileA(staged.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 void Staging::Clear() {
+  FinishWriting();
   held_.clear();
-  for (const StagedFile& file : files_) Api().DeleteFileA(file.path.c_str());
+  for (const StagedFile& file : files_) {
+    if (!file.moved) Api().DeleteFileA(file.path.c_str());
+  }
   files_.clear();
 }
 
 bool Staging::StageAll(const std::string& serverPath, const std::vector<std::string>& names,
-                       const Manifest& manifest, bool isSigned, std::string* why) {
+                       const std::vector<int>& uses, const Manifest& manifest, bool isSigned,
+                       std::string* why) {
   Clear();
   if (names.empty()) return true;
   folder_ = StagingFolderPath();
@@ -130,19 +211,25 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
            ": nothing is staged there; an administrator must remove it";
     return false;
   }
-
+  // Where a moved file takes its rights from where it lands, the last use of a staged file
+  // renames it into place instead of writing its bytes a second time; each staged file is then
+  // flushed while the next is staged, so that the rename finds its bytes on the disk already.
+  moveLastUse_ = !MovedFilesKeepTheirRights(folder_);
   // Every source is opened first, for its size: the space is checked before the first copy,
   // and each file is then read through the handle that found its size, once.
   struct Source {
     std::string name;
     std::unique_ptr<ScopedHandle> handle;
     std::uint64_t size = 0;
+    int uses = 1;
   };
   std::vector<Source> sources;
   std::uint64_t total = 0;
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
     Source source;
     source.name = name;
+    source.uses = i < uses.size() ? uses[i] : 1;
     // Others may go on writing (an upload in progress): what is read is then checked.
     source.handle = std::make_unique<ScopedHandle>(
         Api().CreateFileA((serverPath + "\\" + name).c_str(), GENERIC_READ,
@@ -168,11 +255,12 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
     return false;
   }
 
-  std::string buffer(kChunk, '\0');
+  std::string buffers[2] = {std::string(kChunk, '\0'), std::string(kChunk, '\0')};
   for (Source& source : sources) {
     StagedFile staged;
     staged.name = source.name;
     staged.size = source.size;
+    staged.usesLeft = source.uses;
     // A made-up name that nothing there has yet: a file a scanner still holds is passed over.
     HANDLE created = INVALID_HANDLE_VALUE;
     for (int tries = 0; tries < 100 && created == INVALID_HANDLE_VALUE; ++tries) {
@@ -181,8 +269,8 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
       if (created == nullptr) created = INVALID_HANDLE_VALUE;
     }
-    ScopedHandle out(created);
-    if (!out.valid()) {
+    auto out = std::make_unique<ScopedHandle>(created);
+    if (!out->valid()) {
       *why = "the staging folder " + folder_ + " takes no new file";
       Clear();
       return false;
@@ -194,24 +282,32 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
     std::uint64_t left = source.size;
     bool ok = true;
     bool shortRead = false;
-    while (ok && left > 0) {
-      const DWORD ask = static_cast<DWORD>(std::min<std::uint64_t>(left, kChunk));
-      DWORD got = 0;
-      if (!Api().ReadFile(source.handle->get(), &buffer[0], ask, &got, nullptr)) {
-        ok = false;
-        break;
+    {
+      ChunkHashing hashing(&hasher);
+      for (int current = 0; ok && left > 0; current ^= 1) {
+        std::string& buffer = buffers[current];
+        const DWORD ask = static_cast<DWORD>(std::min<std::uint64_t>(left, kChunk));
+        DWORD got = 0;
+        if (!Api().ReadFile(source.handle->get(), &buffer[0], ask, &got, nullptr)) {
+          ok = false;
+          break;
+        }
+        if (got == 0) {
+          shortRead = true;
+          break;
+        }
+        ok = hashing.Wait();
+        if (!ok) break;
+        hashing.Start(buffer.data(), got);
+        DWORD written = 0;
+        ok = Api().WriteFile(out->get(), buffer.data(), got, &written, nullptr) && written == got;
+        left -= got;
       }
-      if (got == 0) {
-        shortRead = true;
-        break;
-      }
-      DWORD written = 0;
-      ok = hasher.Add(buffer.data(), got) &&
-           Api().WriteFile(out.get(), buffer.data(), got, &written, nullptr) && written == got;
-      left -= got;
+      ok = hashing.Wait() && ok;
     }
     source.handle.reset();  // the share's file is not needed again
-    out.Close();
+    // A file that failed is closed before Clear deletes it: Windows deletes no file still open.
+    if (shortRead || !ok) out.reset();
     if (shortRead) {
       *why = source.name + " is shorter than when the run found it (still being uploaded?)";
       Clear();
@@ -225,35 +321,43 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
     const ManifestEntry* entry = manifest.Find(source.name);
     if (!hasher.Finish(&files_.back().digest) || entry == nullptr ||
         files_.back().digest != entry->digest) {
+      out.reset();
       *why = isSigned
                  ? source.name + " changed after signing (or is still being uploaded)"
                  : source.name + " does not match " + kManifestName + " (still being uploaded?)";
       Clear();
       return false;
     }
-    // Held for reading, sharing only reading, until it is deleted.
-    held_.push_back(std::make_unique<ScopedHandle>(
-        Api().CreateFileA(staged.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    // Asked, not assumed: a writer that gets in now shows the hold protects nothing here.
-    if (held_.back()->valid()) {
-      ScopedHandle writer(Api().CreateFileA(staged.path.c_str(), GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                            nullptr));
-      files_.back().heldAgainstWriters = !writer.valid();
+    // The file before this one is done with (flushed, closed and held) before this one's
+    // flush starts: one flush at a time, each beside the staging of the next file.
+    FinishWriting();
+    writing_ = std::make_unique<Flush>();
+    writing_->index = files_.size() - 1;
+    writing_->file = std::move(out);
+    if (moveLastUse_) {
+      writing_->thread = std::make_unique<ScopedHandle>(Api().CreateThread(
+          nullptr, 0, &Flush::Run, writing_.get(), 0, nullptr));
+      // Without a thread the flush is done here, before the next file.
+      if (!writing_->thread->valid()) Flush::Run(writing_.get());
     }
   }
+  FinishWriting();
   return true;
 }
 
-StagedInstall Staging::Install(const StagedFile& file, const std::string& target) const {
-  if (!file.heldAgainstWriters) {
-    std::uint64_t size = 0;
-    Sha256Digest digest{};
-    if (!HashStaged(file.path, &size, &digest) || size != file.size || digest != file.digest) {
-      return StagedInstall::kChangedAfterCheck;
+StagedInstall Staging::Install(StagedFile& file, const std::string& target) {
+  if (file.moved) return StagedInstall::kFailed;  // more uses than counted: nothing left to copy
+  const bool lastUse = --file.usesLeft <= 0;
+  if (lastUse && moveLastUse_ && file.onDisk) {
+    // The hold goes first: Windows renames no file that is open without delete sharing.
+    const std::size_t index = static_cast<std::size_t>(&file - files_.data());
+    if (index < held_.size()) held_[index].reset();
+    if (Api().MoveFileExA(file.path.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE) {
+      file.moved = true;
+      return StagedInstall::kCopied;
     }
+    // Another drive, or a target in use: the copy below does what it does for every other use.
   }
   if (Api().CopyFileA(file.path.c_str(), target.c_str(), FALSE) > 0) return StagedInstall::kCopied;
   if (!IsInUse(Api().GetLastError())) return StagedInstall::kFailed;

@@ -244,8 +244,14 @@ UpdateCheck CheckUpdate(const UpdateToCheck& update) {
       return check;
     }
     bool seen = false;
-    for (const std::string& staged : check.stageNames) seen = seen || SameText(staged, name);
-    if (!seen) check.stageNames.push_back(name);
+    for (std::size_t i = 0; i < check.stageNames.size() && !seen; ++i) {
+      seen = SameText(check.stageNames[i], name);
+      if (seen) ++check.stageUses[i];
+    }
+    if (!seen) {
+      check.stageNames.push_back(name);
+      check.stageUses.push_back(1);
+    }
   }
 
   if (keyed) {

@@ -32,8 +32,10 @@ struct UpdateCheck {
   std::string why;  // for a refusal: one sentence an administrator can act on
   bool hasManifest = false;
   Manifest manifest;
-  // The sources to stage, each once (the first spelling of a name the lists give).
+  // The sources to stage, each once (the first spelling of a name the lists give), and how
+  // many copies of the lists name each.
   std::vector<std::string> stageNames;
+  std::vector<int> stageUses;
 };
 
 UpdateCheck CheckUpdate(const UpdateToCheck& update);

@@ -110,9 +110,9 @@ struct Entry {
 };
 
 // A copy from the staged, verified file of the source's name. The line of a file left for the
-// restart says so; a staged file that no longer matches installs nothing.
+// restart says so.
 bool CopyStaged(const WorkingCopies& work, const Entry& entry, std::string* note) {
-  const StagedFile* staged = work.staging->Find(entry.name);
+  StagedFile* staged = work.staging->Find(entry.name);
   // A name the update folder lacks (an empty entry) was not staged: the copy fails, as a copy
   // of a missing file always did, without opening the folder again.
   if (entry.name.empty() || staged == nullptr) return false;
@@ -122,10 +122,6 @@ bool CopyStaged(const WorkingCopies& work, const Entry& entry, std::string* note
     case StagedInstall::kReplacedAtRestart:
       *note = " (in use: replaced at the next restart)";
       return true;
-    case StagedInstall::kChangedAfterCheck:
-      *note = " (the staged file changed after it was checked: not installed)";
-      if (work.installIncomplete != nullptr) *work.installIncomplete = true;
-      return false;
     case StagedInstall::kFailed:
       break;
   }

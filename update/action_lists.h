@@ -27,9 +27,6 @@ struct WorkingCopies {
   // staged file, and nothing is opened from the update folder again. None: copies read the
   // update folder, as they always did.
   Staging* staging = nullptr;
-  // Set when a staged file no longer matched at its install, or was left for a restart that
-  // failed: the version is then not written, and the next run tries again.
-  bool* installIncomplete = nullptr;
 };
 
 // What an empty entry of a list comes to: skipped (no operation, no log line, though it still

@@ -95,7 +95,6 @@ void RunUpdates(RunState& run) {
     // Verified (and staged) before anything of the update happens; a refusal is logged there.
     bool staged = false;
     if (!CheckBeforeFirstAction(run, i, staging, &staged)) continue;
-    bool installIncomplete = false;
 
     WorkingCopies work;
     work.ClientIndex = i;
@@ -106,7 +105,6 @@ void RunUpdates(RunState& run) {
     work.WriteErrorLogfile = update.WriteErrorLogfile;
     work.WriteLogfile = update.WriteLogfile;
     work.staging = staged ? &staging : nullptr;
-    work.installIncomplete = &installIncomplete;
 
     if (work.ShowProgressBar) {
       run.window.ShowProgress();
@@ -121,12 +119,9 @@ void RunUpdates(RunState& run) {
     }
 
     staging.Clear();
-    // Written whatever the actions did, but for verified bytes that were not the ones found
-    // at install: the next run then tries again.
-    if (!installIncomplete) {
-      WriteIniString(GetWindowsDir() + "\\" + client.VersionFile, "Update", "Clientversion",
-                     std::to_string(update.UpdateVersion));
-    }
+    // Written whatever the actions did; the outcome is not looked at.
+    WriteIniString(GetWindowsDir() + "\\" + client.VersionFile, "Update", "Clientversion",
+                   std::to_string(update.UpdateVersion));
 
     if (update.ShutDown != ShutdownMode::kNone) {
       ShutDownSystem(run.window, update.ShutDown == ShutdownMode::kRestart, run.windowsFamily);

@@ -51,7 +51,7 @@ bool CheckBeforeFirstAction(RunState& run, std::int32_t index, Staging& staging,
   if (!check.hasManifest) return true;
 
   std::string why;
-  if (!staging.StageAll(client.ServerPath, check.stageNames, check.manifest,
+  if (!staging.StageAll(client.ServerPath, check.stageNames, check.stageUses, check.manifest,
                         !client.PublicKey.empty(), &why)) {
     LogRefusal(run, index, why);
     return false;

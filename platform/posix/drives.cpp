@@ -2,9 +2,11 @@
 // file system it lies on, which statfs names. A UNC name (\\server\share) is a network location,
 // as on Windows, whether or not it maps to anything here.
 #include <sys/statfs.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "handles.h"
@@ -70,6 +72,36 @@ BOOL GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER freeToCaller, PULARGE
   if (freeToCaller != nullptr) freeToCaller->QuadPart = unit * info.f_bavail;
   if (total != nullptr) total->QuadPart = unit * info.f_blocks;
   if (totalFree != nullptr) totalFree->QuadPart = unit * info.f_bfree;
+  return TRUE;
+}
+
+// The host has no drive roots: any folder names the file system it lies on. Its file systems
+// keep no access lists: a file's rights are its mode bits, which a moved file keeps and a new
+// file takes from the run, so FILE_PERSISTENT_ACLS is never set. A buffer too small for its
+// text fails the call, as on Windows.
+BOOL GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWORD volumeNameSize, LPDWORD serial,
+                           LPDWORD maxComponentLength, LPDWORD flags, LPSTR fileSystemName,
+                           DWORD fileSystemNameSize) {
+  struct stat st;
+  struct statvfs info;
+  const std::string host = ToHostPath(root != nullptr ? root : ".");
+  if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      ::statvfs(host.c_str(), &info) != 0) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  constexpr char kFileSystem[] = "HOSTFS";
+  if ((volumeName != nullptr && volumeNameSize < 1) ||
+      (fileSystemName != nullptr && fileSystemNameSize < sizeof kFileSystem)) {
+    SetLastError(ERROR_BAD_LENGTH);
+    return FALSE;
+  }
+  if (volumeName != nullptr) volumeName[0] = '\0';
+  if (fileSystemName != nullptr) std::memcpy(fileSystemName, kFileSystem, sizeof kFileSystem);
+  if (serial != nullptr) *serial = static_cast<DWORD>(st.st_dev);
+  if (maxComponentLength != nullptr) *maxComponentLength = static_cast<DWORD>(info.f_namemax);
+  if (flags != nullptr) *flags = FILE_CASE_PRESERVED_NAMES;
+  SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
 

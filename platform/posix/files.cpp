@@ -543,6 +543,20 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
   return TRUE;
 }
 
+// Waits until the file's bytes are on the disk.
+BOOL FlushFileBuffers(HANDLE file) {
+  auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
+  if (handle == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (::fsync(handle->fd()) != 0) {
+    SetLastError(ErrorOf(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL DeleteFileA(LPCSTR name) {
   if (name == nullptr || *name == '\0') {
     SetLastError(ERROR_PATH_NOT_FOUND);

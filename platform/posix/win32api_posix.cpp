@@ -32,12 +32,14 @@ Win32Api PlatformApi() {
   t.GetFileInformationByHandle = p::GetFileInformationByHandle;
   t.MoveFileExA = p::MoveFileExA;
   t.DeleteFileA = p::DeleteFileA;
+  t.FlushFileBuffers = p::FlushFileBuffers;
   t.LockFile = p::LockFile;
   t.UnlockFile = p::UnlockFile;
   t.ShellExecuteA = p::ShellExecuteA;
   t.AddFontResourceA = p::AddFontResourceA;
   t.GetDriveTypeA = p::GetDriveTypeA;
   t.GetDiskFreeSpaceExA = p::GetDiskFreeSpaceExA;
+  t.GetVolumeInformationA = p::GetVolumeInformationA;
   t.SHGetFolderPathA = p::SHGetFolderPathA;
   t.RegCreateKeyExA = p::RegCreateKeyExA;
   t.RegEnumValueA = p::RegEnumValueA;

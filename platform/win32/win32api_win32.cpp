@@ -58,12 +58,14 @@ Win32Api PlatformApi() {
   t.GetFileInformationByHandle = ::GetFileInformationByHandle;
   t.MoveFileExA = ::MoveFileExA;
   t.DeleteFileA = ::DeleteFileA;
+  t.FlushFileBuffers = ::FlushFileBuffers;
   t.LockFile = ::LockFile;
   t.UnlockFile = ::UnlockFile;
   t.ShellExecuteA = [](auto... a) { return lazy::ShellExecuteA(a...); };
   t.AddFontResourceA = [](auto... a) { return lazy::AddFontResourceA(a...); };
   t.GetDriveTypeA = ::GetDriveTypeA;
   t.GetDiskFreeSpaceExA = ::GetDiskFreeSpaceExA;
+  t.GetVolumeInformationA = ::GetVolumeInformationA;
   t.SHGetFolderPathA = CommonFolderPath;
   t.RegCreateKeyExA = [](auto... a) { return lazy::RegCreateKeyExA(a...); };
   t.RegEnumValueA = [](auto... a) { return lazy::RegEnumValueA(a...); };

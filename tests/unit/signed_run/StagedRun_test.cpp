@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/headless/headless_toolkit.h"
+#include "support/FolderAccess.h"
 #include "support/ScopedWindowsDir.h"
 #include "trust/sha256.h"
 #include "trust/staging.h"
@@ -146,69 +147,125 @@ class StagedRun {
   int deregistered = 0;
 };
 
-TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
-  StagedRun t;
-  // Tool.txt is named twice, in two spellings: it is staged once and installed twice.
-  t.Write(
-      "NewFolders=1\r\nCopyFiles=3\r\n[NewFolder]\r\n1=%apppath%\\sub\r\n"
-      "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\sub\\TOOL.TXT"
-      "\r\n3=%apppath%\\Data.bin\r\n",
-      {{"Tool.txt", "tool v2\r\n"}, {"Data.bin", std::string(300000, '\x7f')}},
-      {"Tool.txt", "Data.bin"});
-  std::map<std::string, int> shareOpens;
-  std::vector<std::string> copySources;
-  const Win32Api real = Api();
-  const std::string share = t.server.str();
-  Api().CreateFileA = [&](LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES sa,
-                          DWORD disposition, DWORD flags, HANDLE tmpl) {
-    const std::string n = name;
-    if (n.compare(0, share.size(), share) == 0) ++shareOpens[n.substr(share.size() + 1)];
-    return real.CreateFileA(name, access, shareMode, sa, disposition, flags, tmpl);
+// What the staging folder's drive says of itself, for the length of a test: with access lists
+// (NTFS), a moved file would keep the staging folder's, so every use is a copy.
+void DriveKeepsAccessLists(bool keeps) {
+  Api().GetVolumeInformationA = [keeps](LPCSTR, LPSTR, DWORD, LPDWORD, LPDWORD, LPDWORD flags,
+                                        LPSTR, DWORD) {
+    if (flags != nullptr) *flags = keeps ? FILE_PERSISTENT_ACLS : 0u;
+    return TRUE;
   };
-  Api().CopyFileA = [&](LPCSTR from, LPCSTR to, BOOL failIfExists) {
-    copySources.push_back(from);
-    return real.CopyFileA(from, to, failIfExists);
-  };
-  t.Run();
-
-  EXPECT_EQ(ReadBytes(t.app.path() / "tool.txt"), "tool v2\r\n");
-  EXPECT_EQ(ReadBytes(t.app.path() / "sub" / "tool.txt"), "tool v2\r\n");
-  EXPECT_EQ(ReadBytes(t.app.path() / "data.bin"), std::string(300000, '\x7f'));
-  EXPECT_TRUE(t.VersionWritten());
-  // The share's files: each opened once (the logs are the run's own writes).
-  EXPECT_EQ(shareOpens["Update.ini"], 1);
-  EXPECT_EQ(shareOpens["Update.sha256"], 1);
-  EXPECT_EQ(shareOpens["Tool.txt"] + shareOpens["TOOL.TXT"], 1);
-  EXPECT_EQ(shareOpens["Data.bin"], 1);
-  // Every copy came from the staging folder, under a name the run made up.
-  ASSERT_EQ(copySources.size(), 3u);
-  for (const std::string& source : copySources) {
-    SCOPED_TRACE(source);
-    const std::string staging = t.state.str() + "\\ZarnUpdate\\Staging\\";
-    EXPECT_EQ(source.compare(0, staging.size(), staging), 0);
-    EXPECT_EQ(source.substr(source.size() - 8, 4).find_first_not_of("0123456789"),
-              std::string::npos);
-    EXPECT_EQ(source.substr(source.size() - 4), ".tmp");
-  }
-  EXPECT_EQ(copySources[0], copySources[1]);
-  // Emptied at the end of the run.
-  EXPECT_EQ(FilesIn(t.Staging()), std::vector<std::string>());
-  EXPECT_EQ(t.ErrorLog(), "");
 }
 
-TEST(StagedRun, AStagedFileChangedBeforeItsInstallIsNotInstalledAndTheVersionNotWritten) {
+TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
+  struct Case {
+    const char* name;
+    bool accessLists;   // the drive keeps access lists (NTFS)
+    BOOL moveWorks;     // what a move into place answers (FALSE: the target is on another drive)
+    std::size_t copies;
+    std::size_t moves;  // moves asked for
+    bool threads = true;  // FALSE: no thread can be made, so hashes and flushes run in line
+  };
+  // Tool.txt is named twice, in two spellings: it is staged once and installed twice; its last
+  // use and Data.bin's only one are the ones a move may take. Data.bin spans several of the
+  // chunks that are hashed beside their writing, each chunk different, so that a chunk hashed
+  // twice, left out or out of order fails the check.
+  std::string data;
+  for (int i = 0; data.size() < 2500007; ++i) data += std::to_string(i) + ",";
+  const Case cases[] = {
+      {"drive with access lists: copies only", true, TRUE, 3, 0},
+      {"drive without: the last uses move", false, TRUE, 1, 2},
+      {"drive without, the moves refused: copied after all", false, FALSE, 3, 2},
+      {"drive without, and no thread to be had", false, TRUE, 1, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StagedRun t;
+    t.Write(
+        "NewFolders=1\r\nCopyFiles=3\r\n[NewFolder]\r\n1=%apppath%\\sub\r\n"
+        "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\sub\\TOOL.TXT"
+        "\r\n3=%apppath%\\Data.bin\r\n",
+        {{"Tool.txt", "tool v2\r\n"}, {"Data.bin", data}}, {"Tool.txt", "Data.bin"});
+    DriveKeepsAccessLists(c.accessLists);
+    std::map<std::string, int> shareOpens;
+    std::vector<std::string> copySources;
+    std::vector<std::string> moveSources;
+    int flushes = 0;
+    const Win32Api real = Api();
+    const std::string share = t.server.str();
+    Api().CreateFileA = [&](LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES sa,
+                            DWORD disposition, DWORD flags, HANDLE tmpl) {
+      const std::string n = name;
+      if (n.compare(0, share.size(), share) == 0) ++shareOpens[n.substr(share.size() + 1)];
+      return real.CreateFileA(name, access, shareMode, sa, disposition, flags, tmpl);
+    };
+    Api().CopyFileA = [&](LPCSTR from, LPCSTR to, BOOL failIfExists) {
+      copySources.push_back(from);
+      return real.CopyFileA(from, to, failIfExists);
+    };
+    if (!c.threads) {
+      Api().CreateThread = [](LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID,
+                              DWORD, LPDWORD) -> HANDLE { return nullptr; };
+    }
+    Api().FlushFileBuffers = [&](HANDLE file) {
+      ++flushes;
+      return real.FlushFileBuffers(file);
+    };
+    Api().MoveFileExA = [&](LPCSTR from, LPCSTR to, DWORD flags) {
+      moveSources.push_back(from);
+      // A move into place is flushed first and replaces what is there.
+      EXPECT_EQ(flags, DWORD{MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH});
+      if (!c.moveWorks) return FALSE;
+      return real.MoveFileExA(from, to, flags);
+    };
+    t.Run();
+
+    EXPECT_EQ(ReadBytes(t.app.path() / "tool.txt"), "tool v2\r\n");
+    EXPECT_EQ(ReadBytes(t.app.path() / "sub" / "tool.txt"), "tool v2\r\n");
+    EXPECT_TRUE(ReadBytes(t.app.path() / "data.bin") == data);
+    EXPECT_TRUE(t.VersionWritten());
+    // The share's files: each opened once (the logs are the run's own writes).
+    EXPECT_EQ(shareOpens["Update.ini"], 1);
+    EXPECT_EQ(shareOpens["Update.sha256"], 1);
+    EXPECT_EQ(shareOpens["Tool.txt"] + shareOpens["TOOL.TXT"], 1);
+    EXPECT_EQ(shareOpens["Data.bin"], 1);
+    // Every install came from the staging folder, under a name the run made up.
+    EXPECT_EQ(copySources.size(), c.copies);
+    EXPECT_EQ(moveSources.size(), c.moves);
+    std::vector<std::string> installs = copySources;
+    installs.insert(installs.end(), moveSources.begin(), moveSources.end());
+    for (const std::string& source : installs) {
+      SCOPED_TRACE(source);
+      const std::string staging = t.state.str() + "\\ZarnUpdate\\Staging\\";
+      EXPECT_EQ(source.compare(0, staging.size(), staging), 0);
+      EXPECT_EQ(source.substr(source.size() - 8, 4).find_first_not_of("0123456789"),
+                std::string::npos);
+      EXPECT_EQ(source.substr(source.size() - 4), ".tmp");
+    }
+    // Only staged files that may move are flushed: the copies flush nothing more.
+    EXPECT_EQ(flushes, c.accessLists ? 0 : 2);
+    // Emptied at the end of the run.
+    EXPECT_EQ(FilesIn(t.Staging()), std::vector<std::string>());
+    EXPECT_EQ(t.ErrorLog(), "");
+    EXPECT_TRUE(Contains(t.Log(), "\"Success: filecopy Data.bin\"")) << t.Log();
+  }
+}
+
+TEST(StagedRun, AStagedFileIsKeptFromOtherWritersUntilItsInstall) {
   StagedRun t;
   t.Write(
       "NewFolders=1\r\nCopyFiles=1\r\n[NewFolder]\r\n1=%apppath%\\made\r\n"
       "[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n",
       {{"Tool.txt", "verified bytes"}}, {"Tool.txt"});
-  // The first list runs after staging and before the copies: there the staged file is changed,
-  // as a process with the rights to do so could.
+  // The first list runs after staging and before the copies: there the test, a process of the
+  // run's own account, writes to the staged file, and reads who else may.
   const Win32Api real = Api();
   const path staging = t.Staging();
   int tried = 0;
   int changed = 0;
+  test::FolderAccess access;
   Api().MakeSureDirectoryPathExists = [&](PCSTR dir) {
+    access = test::ReadFolderAccess(staging);
     for (const std::string& name : FilesIn(staging)) {
       ++tried;
       { std::ofstream(staging / name, std::ios::binary | std::ios::trunc) << "swapped bytes!"; }
@@ -219,23 +276,25 @@ TEST(StagedRun, AStagedFileChangedBeforeItsInstallIsNotInstalledAndTheVersionNot
   t.Run();
 
   EXPECT_EQ(tried, 1);
-  std::error_code ec;
+  // No account but the run's own (and the administrators) may write the folder.
+  EXPECT_TRUE(access.read);
+  EXPECT_TRUE(access.ownerTrusted) << access.shown;
+  EXPECT_EQ(access.othersWriting, std::vector<std::string>()) << access.shown;
   if (test::IsWindowsBuild()) {
-    // Windows (and Wine) refuse the write: the run holds each staged file open sharing only
-    // reading until it is deleted, so the verified bytes are the ones installed.
+    // Windows (and Wine) refuse even the run's own account: the run holds each staged file
+    // open sharing only reading until it is deleted, so the verified bytes are the ones
+    // installed.
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(ReadBytes(t.app.path() / "tool.txt"), "verified bytes");
-    EXPECT_TRUE(t.VersionWritten());
   } else {
-    // The host has no such lock: the check just before the install finds the change.
+    // The host has no such lock: its folder alone keeps writers out, and what the run's own
+    // account writes there is trusted like the program itself, which that account may change
+    // as well. The change is installed; this line shows the limit, so that a change of it is
+    // seen.
     EXPECT_EQ(changed, 1);
-    EXPECT_FALSE(test::fs::exists(t.app.path() / "tool.txt", ec));
-    EXPECT_FALSE(t.VersionWritten());
-    EXPECT_TRUE(Contains(t.ErrorLog(),
-                         "Error: filecopy Tool.txt (the staged file changed after "
-                         "it was checked: not installed)"))
-        << t.ErrorLog();
+    EXPECT_EQ(ReadBytes(t.app.path() / "tool.txt"), "swapped bytes!");
   }
+  EXPECT_TRUE(t.VersionWritten());
   EXPECT_EQ(FilesIn(staging), std::vector<std::string>());
 }
 
@@ -259,6 +318,7 @@ TEST(StagedRun, ATargetInUseIsReplacedAtTheNextRestartFromAKeptCopy) {
             {"Tool.dll"});
     const std::string target = StagedRun::Below(t.app, "tool.dll");
     WriteBytes(t.app.path() / "tool.dll", "old dll");
+    DriveKeepsAccessLists(true);  // as Windows' system drive: the install is a copy
     const Win32Api real = Api();
     // The copy onto the target fails as over a file held open by a running program; the error
     // is answered once, right after, and every other question goes to the system.
