@@ -16,10 +16,25 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 FILES = 20
 MIB = 10
+
+
+def run_once(command, env, quiet):
+    """Runs the program to its end. Its end is waited for in one blocking call: a wait with a
+    timeout polls in steps of up to 50 ms and would round every figure up to the next step."""
+    child = subprocess.Popen(command, env=env, **quiet)
+    timer = threading.Timer(600, child.kill)
+    timer.start()
+    try:
+        code = child.wait()
+    finally:
+        timer.cancel()
+    if code != 0:
+        raise subprocess.CalledProcessError(code, command)
 
 
 def main():
@@ -100,7 +115,7 @@ def main():
                 with open(version, "w", newline="") as out:
                     out.write(text)
                 start = time.perf_counter()
-                subprocess.run(command, env=env, check=True, timeout=600, **quiet)
+                run_once(command, env, quiet)
                 elapsed = time.perf_counter() - start
                 got = sorted(os.listdir(app))
                 if len(got) != FILES or "Clientversion=2" not in open(version).read():

@@ -110,6 +110,10 @@ struct Win32Api {
                        LPDWORD threadId)>
       CreateThread;
   std::function<DWORD(HANDLE handle, DWORD milliseconds)> WaitForSingleObject;
+  std::function<HANDLE(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState,
+                       LPCSTR name)>
+      CreateEventA;
+  std::function<BOOL(HANDLE event)> SetEvent;
   std::function<BOOL(HANDLE thread, LPDWORD exitCode)> GetExitCodeThread;
   std::function<BOOL(HANDLE handle)> CloseHandle;
   std::function<DWORD()> GetLastError;

@@ -66,43 +66,77 @@ bool MovedFilesKeepTheirRights(const std::string& folder) {
   return (flags & FILE_PERSISTENT_ACLS) != 0;
 }
 
-// Hashes each chunk on a thread of its own while the run writes that chunk and reads the next:
-// the hasher takes the chunks in order, one at a time, and a chunk's buffer is not read into
-// again before its hash has ended. Without a thread the chunk is hashed at once.
+// Hashes the chunks on a thread of its own while the run writes each chunk and reads the next.
+// The two take turns through two events: the run hands a chunk over (ready), and waits until it
+// is hashed (done) before it hands over another or reads into that chunk's buffer again, so the
+// hasher takes the chunks in order, one at a time. Without a thread or an event each chunk is
+// hashed at once, in the run's own thread.
 class ChunkHashing {
  public:
-  explicit ChunkHashing(Sha256Hasher* hasher) : hasher_(hasher) {}
-  ~ChunkHashing() { Wait(); }
+  ChunkHashing() {
+    ready_ = std::make_unique<ScopedHandle>(Api().CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    done_ = std::make_unique<ScopedHandle>(Api().CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    if (ready_->valid() && done_->valid()) {
+      thread_ = std::make_unique<ScopedHandle>(
+          Api().CreateThread(nullptr, 0, &ChunkHashing::Run, this, 0, nullptr));
+    }
+  }
+  ~ChunkHashing() {
+    Wait();
+    if (thread_ && thread_->valid()) {
+      stop_ = true;
+      Api().SetEvent(ready_->get());
+      Api().WaitForSingleObject(thread_->get(), INFINITE);
+    }
+  }
   ChunkHashing(const ChunkHashing&) = delete;
   ChunkHashing& operator=(const ChunkHashing&) = delete;
 
-  void Start(const char* data, DWORD size) {
+  // Hands a chunk over; the chunk before must have been waited for.
+  void Start(Sha256Hasher* hasher, const char* data, DWORD size) {
+    hasher_ = hasher;
     data_ = data;
     size_ = size;
-    thread_ = std::make_unique<ScopedHandle>(
-        Api().CreateThread(nullptr, 0, &ChunkHashing::Run, this, 0, nullptr));
-    if (!thread_->valid()) Run(this);
+    if (thread_ && thread_->valid()) {
+      inFlight_ = true;
+      Api().SetEvent(ready_->get());
+    } else {
+      HashChunk();
+    }
   }
 
-  // Waits for the chunk last started; false once any chunk failed.
+  // Waits for the chunk last handed over; false when it could not be hashed.
   bool Wait() {
-    if (thread_ && thread_->valid()) Api().WaitForSingleObject(thread_->get(), INFINITE);
-    thread_.reset();
-    return ok_;
+    if (inFlight_) {
+      Api().WaitForSingleObject(done_->get(), INFINITE);
+      inFlight_ = false;
+    }
+    return chunkOk_;
   }
 
  private:
+  void HashChunk() { chunkOk_ = hasher_->Add(data_, size_); }
+
   static DWORD WINAPI Run(LPVOID parameter) {
     auto* self = static_cast<ChunkHashing*>(parameter);
-    if (!self->hasher_->Add(self->data_, self->size_)) self->ok_ = false;
-    return 0;
+    for (;;) {
+      Api().WaitForSingleObject(self->ready_->get(), INFINITE);
+      if (self->stop_) return 0;
+      self->HashChunk();
+      Api().SetEvent(self->done_->get());
+    }
   }
 
-  Sha256Hasher* hasher_;
+  std::unique_ptr<ScopedHandle> ready_;
+  std::unique_ptr<ScopedHandle> done_;
+  std::unique_ptr<ScopedHandle> thread_;
+  // Written by the run before it sets ready, read by the thread after; chunkOk_ the other way.
+  Sha256Hasher* hasher_ = nullptr;
   const char* data_ = nullptr;
   DWORD size_ = 0;
-  bool ok_ = true;
-  std::unique_ptr<ScopedHandle> thread_;
+  bool stop_ = false;
+  bool chunkOk_ = true;
+  bool inFlight_ = false;  // the run's own
 };
 
 bool IsInUse(DWORD error) {
@@ -256,6 +290,7 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
   }
 
   std::string buffers[2] = {std::string(kChunk, '\0'), std::string(kChunk, '\0')};
+  ChunkHashing hashing;  // after the buffers: ends, and waits for its chunk, before they go
   for (Source& source : sources) {
     StagedFile staged;
     staged.name = source.name;
@@ -283,7 +318,6 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
     bool ok = true;
     bool shortRead = false;
     {
-      ChunkHashing hashing(&hasher);
       for (int current = 0; ok && left > 0; current ^= 1) {
         std::string& buffer = buffers[current];
         const DWORD ask = static_cast<DWORD>(std::min<std::uint64_t>(left, kChunk));
@@ -298,7 +332,7 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
         }
         ok = hashing.Wait();
         if (!ok) break;
-        hashing.Start(buffer.data(), got);
+        hashing.Start(&hasher, buffer.data(), got);
         DWORD written = 0;
         ok = Api().WriteFile(out->get(), buffer.data(), got, &written, nullptr) && written == got;
         left -= got;

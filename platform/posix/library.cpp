@@ -68,6 +68,42 @@ void* ThreadMain(void* raw) {
 
 std::atomic<DWORD> nextThreadId{1};
 
+// An event: signaled until a wait takes it (auto-reset) or until it is reset (manual).
+class EventHandle : public HostHandle {
+ public:
+  EventHandle(bool manualReset, bool signaled) : manualReset_(manualReset), signaled_(signaled) {}
+
+  void Set() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      signaled_ = true;
+    }
+    if (manualReset_) {
+      changed_.notify_all();
+    } else {
+      changed_.notify_one();
+    }
+  }
+
+  DWORD Wait(DWORD milliseconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto isSignaled = [this] { return signaled_; };
+    if (milliseconds == INFINITE) {
+      changed_.wait(lock, isSignaled);
+    } else if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), isSignaled)) {
+      return WAIT_TIMEOUT;
+    }
+    if (!manualReset_) signaled_ = false;
+    return WAIT_OBJECT_0;
+  }
+
+ private:
+  const bool manualReset_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool signaled_;
+};
+
 }  // namespace
 
 // A name without a folder is looked up by the system's loader, as LoadLibraryA looks it up.
@@ -178,7 +214,28 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
   return new ThreadHandle(std::move(state));
 }
 
+// Unnamed events only: nothing in the program shares one between processes.
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
+  if (name != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return new EventHandle(manualReset != FALSE, initialState != FALSE);
+}
+
+BOOL SetEvent(HANDLE event) {
+  auto* handle = dynamic_cast<EventHandle*>(FromHandle(event));
+  if (handle == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  handle->Set();
+  return TRUE;
+}
+
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  if (auto* event = dynamic_cast<EventHandle*>(FromHandle(handle))) return event->Wait(milliseconds);
   auto* thread = dynamic_cast<ThreadHandle*>(FromHandle(handle));
   if (thread == nullptr) {
     DWORD result = WAIT_FAILED;

@@ -55,6 +55,8 @@ Win32Api PlatformApi() {
   t.GetProcAddress = p::GetProcAddress;
   t.FreeLibrary = p::FreeLibrary;
   t.CreateThread = p::CreateThread;
+  t.CreateEventA = p::CreateEventA;
+  t.SetEvent = p::SetEvent;
   t.WaitForSingleObject = p::WaitForSingleObject;
   t.GetExitCodeThread = p::GetExitCodeThread;
   t.CloseHandle = p::CloseHandle;

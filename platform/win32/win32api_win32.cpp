@@ -81,6 +81,8 @@ Win32Api PlatformApi() {
   t.GetProcAddress = ::GetProcAddress;
   t.FreeLibrary = ::FreeLibrary;
   t.CreateThread = ::CreateThread;
+  t.CreateEventA = ::CreateEventA;
+  t.SetEvent = ::SetEvent;
   t.WaitForSingleObject = ::WaitForSingleObject;
   t.GetExitCodeThread = ::GetExitCodeThread;
   t.CloseHandle = ::CloseHandle;
