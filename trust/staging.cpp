@@ -317,28 +317,26 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
     std::uint64_t left = source.size;
     bool ok = true;
     bool shortRead = false;
-    {
-      for (int current = 0; ok && left > 0; current ^= 1) {
-        std::string& buffer = buffers[current];
-        const DWORD ask = static_cast<DWORD>(std::min<std::uint64_t>(left, kChunk));
-        DWORD got = 0;
-        if (!Api().ReadFile(source.handle->get(), &buffer[0], ask, &got, nullptr)) {
-          ok = false;
-          break;
-        }
-        if (got == 0) {
-          shortRead = true;
-          break;
-        }
-        ok = hashing.Wait();
-        if (!ok) break;
-        hashing.Start(&hasher, buffer.data(), got);
-        DWORD written = 0;
-        ok = Api().WriteFile(out->get(), buffer.data(), got, &written, nullptr) && written == got;
-        left -= got;
+    for (int current = 0; ok && left > 0; current ^= 1) {
+      std::string& buffer = buffers[current];
+      const DWORD ask = static_cast<DWORD>(std::min<std::uint64_t>(left, kChunk));
+      DWORD got = 0;
+      if (!Api().ReadFile(source.handle->get(), &buffer[0], ask, &got, nullptr)) {
+        ok = false;
+        break;
       }
-      ok = hashing.Wait() && ok;
+      if (got == 0) {
+        shortRead = true;
+        break;
+      }
+      ok = hashing.Wait();
+      if (!ok) break;
+      hashing.Start(&hasher, buffer.data(), got);
+      DWORD written = 0;
+      ok = Api().WriteFile(out->get(), buffer.data(), got, &written, nullptr) && written == got;
+      left -= got;
     }
+    ok = hashing.Wait() && ok;
     source.handle.reset();  // the share's file is not needed again
     // A file that failed is closed before Clear deletes it: Windows deletes no file still open.
     if (shortRead || !ok) out.reset();
@@ -369,8 +367,8 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
     writing_->index = files_.size() - 1;
     writing_->file = std::move(out);
     if (moveLastUse_) {
-      writing_->thread = std::make_unique<ScopedHandle>(Api().CreateThread(
-          nullptr, 0, &Flush::Run, writing_.get(), 0, nullptr));
+      writing_->thread = std::make_unique<ScopedHandle>(
+          Api().CreateThread(nullptr, 0, &Flush::Run, writing_.get(), 0, nullptr));
       // Without a thread the flush is done here, before the next file.
       if (!writing_->thread->valid()) Flush::Run(writing_.get());
     }

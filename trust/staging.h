@@ -40,9 +40,9 @@ struct StagedFile {
   std::string path;  // the staged copy
   Sha256Digest digest{};
   std::uint64_t size = 0;
-  int usesLeft = 0;      // copies of the lists still to install it
-  bool onDisk = false;   // its bytes were flushed to the disk after staging
-  bool moved = false;    // its last use moved it into place
+  int usesLeft = 0;     // copies of the lists still to install it
+  bool onDisk = false;  // its bytes were flushed to the disk after staging
+  bool moved = false;   // its last use moved it into place
 };
 
 // How one install from a staged file went.

@@ -235,7 +235,8 @@ BOOL SetEvent(HANDLE event) {
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  if (auto* event = dynamic_cast<EventHandle*>(FromHandle(handle))) return event->Wait(milliseconds);
+  if (auto* event = dynamic_cast<EventHandle*>(FromHandle(handle)))
+    return event->Wait(milliseconds);
   auto* thread = dynamic_cast<ThreadHandle*>(FromHandle(handle));
   if (thread == nullptr) {
     DWORD result = WAIT_FAILED;

@@ -160,10 +160,10 @@ void DriveKeepsAccessLists(bool keeps) {
 TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
   struct Case {
     const char* name;
-    bool accessLists;   // the drive keeps access lists (NTFS)
-    BOOL moveWorks;     // what a move into place answers (FALSE: the target is on another drive)
+    bool accessLists;  // the drive keeps access lists (NTFS)
+    BOOL moveWorks;    // what a move into place answers (FALSE: the target is on another drive)
     std::size_t copies;
-    std::size_t moves;  // moves asked for
+    std::size_t moves;    // moves asked for
     bool threads = true;  // FALSE: no thread can be made, so hashes and flushes run in line
   };
   // Tool.txt is named twice, in two spellings: it is staged once and installed twice; its last
@@ -204,8 +204,8 @@ TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
       return real.CopyFileA(from, to, failIfExists);
     };
     if (!c.threads) {
-      Api().CreateThread = [](LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID,
-                              DWORD, LPDWORD) -> HANDLE { return nullptr; };
+      Api().CreateThread = [](LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,
+                              LPDWORD) -> HANDLE { return nullptr; };
     }
     Api().FlushFileBuffers = [&](HANDLE file) {
       ++flushes;
