@@ -53,6 +53,9 @@ struct Win32Api {
   std::function<BOOL(LPCSTR existing, LPCSTR target, DWORD flags)> MoveFileExA;
   std::function<BOOL(LPCSTR name)> DeleteFileA;
   std::function<BOOL(HANDLE file)> FlushFileBuffers;
+  std::function<BOOL(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
+                     const FILETIME* lastWrite)>
+      SetFileTime;
   std::function<BOOL(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow,
                      DWORD bytesHigh)>
       LockFile;

@@ -255,6 +255,7 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
     std::string name;
     std::unique_ptr<ScopedHandle> handle;
     std::uint64_t size = 0;
+    FILETIME lastWrite{};
     int uses = 1;
   };
   std::vector<Source> sources;
@@ -276,6 +277,7 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
       return false;
     }
     source.size = SizeOf(info);
+    source.lastWrite = info.ftLastWriteTime;
     total += source.size;
     sources.push_back(std::move(source));
   }
@@ -360,6 +362,10 @@ bool Staging::StageAll(const std::string& serverPath, const std::vector<std::str
       Clear();
       return false;
     }
+    // The share's date goes with the bytes, as with a copy straight from the share: copies
+    // from the staged file carry it on, and so does a rename. A date the system refuses
+    // leaves the staging date, which is no reason to refuse the update.
+    Api().SetFileTime(out->get(), nullptr, nullptr, &source.lastWrite);
     // The file before this one is done with (flushed, closed and held) before this one's
     // flush starts: one flush at a time, each beside the staging of the next file.
     FinishWriting();

@@ -476,8 +476,33 @@ DWORD SetFilePointer(HANDLE file, LONG distanceLow, PLONG distanceHigh, DWORD me
   return static_cast<DWORD>(position & 0xFFFFFFFFu);
 }
 
+namespace {
+
+// File times count 100 ns steps since 1601-01-01 UTC; the host's count from 1970.
+constexpr unsigned long long kFileTimeAt1970 = 116444736000000000ull;
+
+FILETIME FileTimeOf(const timespec& time) {
+  const unsigned long long steps = kFileTimeAt1970 +
+                                   static_cast<unsigned long long>(time.tv_sec) * 10000000ull +
+                                   static_cast<unsigned long long>(time.tv_nsec) / 100;
+  return FILETIME{static_cast<DWORD>(steps & 0xFFFFFFFFu), static_cast<DWORD>(steps >> 32)};
+}
+
+// A time before 1970 is not set: nothing the program keeps is that old.
+bool TimespecOf(const FILETIME& time, timespec* out) {
+  const unsigned long long steps =
+      (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  if (steps < kFileTimeAt1970) return false;
+  out->tv_sec = static_cast<time_t>((steps - kFileTimeAt1970) / 10000000ull);
+  out->tv_nsec = static_cast<long>((steps - kFileTimeAt1970) % 10000000ull * 100);
+  return true;
+}
+
+}  // namespace
+
 // Attributes as the listing gives them: hidden for a name starting with ".", read-only without
-// write permission, archive otherwise.
+// write permission, archive otherwise. The host keeps no creation time: the last change stands
+// in for it.
 BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
   auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
   struct stat st;
@@ -495,6 +520,9 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) 
   if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
   if (attributes == 0) attributes = FILE_ATTRIBUTE_ARCHIVE;
   info->dwFileAttributes = attributes;
+  info->ftCreationTime = FileTimeOf(st.st_ctim);
+  info->ftLastAccessTime = FileTimeOf(st.st_atim);
+  info->ftLastWriteTime = FileTimeOf(st.st_mtim);
   const unsigned long long size = static_cast<unsigned long long>(st.st_size);
   info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
   info->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
@@ -538,6 +566,27 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
   }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorOf(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The host cannot set a creation time; the two others are set where given.
+BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess,
+                 const FILETIME* lastWrite) {
+  auto* handle = dynamic_cast<FileHandle*>(FromHandle(file));
+  if (handle == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  if ((lastAccess != nullptr && !TimespecOf(*lastAccess, &times[0])) ||
+      (lastWrite != nullptr && !TimespecOf(*lastWrite, &times[1]))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (::futimens(handle->fd(), times) != 0) {
+    SetLastError(ErrorOf(errno));
     return FALSE;
   }
   return TRUE;

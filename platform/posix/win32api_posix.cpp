@@ -33,6 +33,7 @@ Win32Api PlatformApi() {
   t.MoveFileExA = p::MoveFileExA;
   t.DeleteFileA = p::DeleteFileA;
   t.FlushFileBuffers = p::FlushFileBuffers;
+  t.SetFileTime = p::SetFileTime;
   t.LockFile = p::LockFile;
   t.UnlockFile = p::UnlockFile;
   t.ShellExecuteA = p::ShellExecuteA;

@@ -59,6 +59,7 @@ Win32Api PlatformApi() {
   t.MoveFileExA = ::MoveFileExA;
   t.DeleteFileA = ::DeleteFileA;
   t.FlushFileBuffers = ::FlushFileBuffers;
+  t.SetFileTime = ::SetFileTime;
   t.LockFile = ::LockFile;
   t.UnlockFile = ::UnlockFile;
   t.ShellExecuteA = [](auto... a) { return lazy::ShellExecuteA(a...); };

@@ -4,6 +4,7 @@
 // use, a short disk, the event log. The common application data folder is the test's own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -187,6 +188,13 @@ TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
         "\r\n3=%apppath%\\Data.bin\r\n",
         {{"Tool.txt", "tool v2\r\n"}, {"Data.bin", data}}, {"Tool.txt", "Data.bin"});
     DriveKeepsAccessLists(c.accessLists);
+    // The share's dates, a whole second, so that every clock keeps them exactly.
+    const auto shareDate =
+        test::fs::last_write_time(t.server.path() / "Tool.txt") - std::chrono::hours(24 * 400);
+    const auto shareSecond = std::chrono::time_point_cast<std::chrono::seconds>(shareDate);
+    for (const char* name : {"Tool.txt", "Data.bin"}) {
+      test::fs::last_write_time(t.server.path() / name, shareSecond);
+    }
     std::map<std::string, int> shareOpens;
     std::vector<std::string> copySources;
     std::vector<std::string> moveSources;
@@ -223,6 +231,12 @@ TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
     EXPECT_EQ(ReadBytes(t.app.path() / "tool.txt"), "tool v2\r\n");
     EXPECT_EQ(ReadBytes(t.app.path() / "sub" / "tool.txt"), "tool v2\r\n");
     EXPECT_TRUE(ReadBytes(t.app.path() / "data.bin") == data);
+    // Installed with the share's date, as a copy straight from the share would be.
+    for (const path& installed : {t.app.path() / "tool.txt", t.app.path() / "sub" / "tool.txt",
+                                  t.app.path() / "data.bin"}) {
+      SCOPED_TRACE(installed.string());
+      EXPECT_TRUE(test::fs::last_write_time(installed) == shareSecond);
+    }
     EXPECT_TRUE(t.VersionWritten());
     // The share's files: each opened once (the logs are the run's own writes).
     EXPECT_EQ(shareOpens["Update.ini"], 1);
