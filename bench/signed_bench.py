@@ -3,7 +3,7 @@
 
 Both updates lie in local folders (warm page cache): what differs is the work the program adds
 for a signed update (the signature and hash checks, staging every file once, hashing it as it
-passes, the check before each install) against copying straight from the folder. Rounds
+passes, installing from the staged file) against copying straight from the folder. Rounds
 alternate between the two; each round installs into a fresh, empty folder. The key is made for
 this run with openssl and removed with it.
 
