@@ -165,7 +165,7 @@ TEST(StagedRun, EachSourceIsReadOnceFromTheShareAndInstalledFromItsStagedCopy) {
     BOOL moveWorks;    // what a move into place answers (FALSE: the target is on another drive)
     std::size_t copies;
     std::size_t moves;    // moves asked for
-    bool threads = true;  // FALSE: no thread can be made, so hashes and flushes run in line
+    bool threads = true;  // false: no thread can be made, so hashes and flushes run in line
   };
   // Tool.txt is named twice, in two spellings: it is staged once and installed twice; its last
   // use and Data.bin's only one are the ones a move may take. Data.bin spans several of the
