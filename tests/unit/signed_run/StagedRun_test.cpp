@@ -474,6 +474,85 @@ TEST(StagedRun, ADescriptorChangedAfterItsHashAsksForNoEntries) {
   EXPECT_FALSE(test::fs::exists(t.app.path() / "tool.txt", ec));
 }
 
+// A share writer changes a source while the run stages it: it ends early, or stops being
+// readable half way, after its first chunk was handed to the hashing thread. Nothing is
+// installed, the run does not hang on that chunk, and nothing stays staged.
+TEST(StagedRun, ASourceThatChangesWhileStagedInstallsNothing) {
+  struct Case {
+    const char* name;
+    BOOL secondRead;  // what the second read of Data.bin answers
+    DWORD secondGot;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"it ends early", TRUE, 0, "Data.bin is shorter than when the run found it"},
+      {"it cannot be read on", FALSE, 0, "Data.bin could not be staged in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StagedRun t;
+    t.Write("CopyFiles=2\r\n[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n2=%apppath%\\Data.bin\r\n",
+            {{"Tool.txt", "tool"}, {"Data.bin", std::string(3 * 1024 * 1024, 'd')}},
+            {"Tool.txt", "Data.bin"});
+    const Win32Api real = Api();
+    const std::string source = t.server.str() + "\\Data.bin";
+    HANDLE dataHandle = nullptr;
+    int reads = 0;
+    Api().CreateFileA = [&](LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                            DWORD disposition, DWORD flags, HANDLE tmpl) {
+      HANDLE handle = real.CreateFileA(name, access, share, sa, disposition, flags, tmpl);
+      if (source == name) dataHandle = handle;
+      return handle;
+    };
+    Api().ReadFile = [&](HANDLE file, LPVOID data, DWORD size, LPDWORD got, LPOVERLAPPED o) {
+      if (file != dataHandle || ++reads != 2) return real.ReadFile(file, data, size, got, o);
+      *got = c.secondGot;
+      return c.secondRead;
+    };
+    t.Run();
+
+    EXPECT_EQ(reads, 2);
+    std::error_code ec;
+    EXPECT_FALSE(test::fs::exists(t.app.path() / "tool.txt", ec));
+    EXPECT_FALSE(test::fs::exists(t.app.path() / "data.bin", ec));
+    EXPECT_FALSE(t.VersionWritten());
+    EXPECT_TRUE(Contains(t.ErrorLog(), c.why)) << t.ErrorLog();
+    EXPECT_EQ(FilesIn(t.Staging()), std::vector<std::string>());
+  }
+}
+
+// The share gives each file's date, and a share writer may set any: none of them keeps the
+// update from installing. A date the system cannot keep leaves the staging date.
+TEST(StagedRun, AnyDateOfAShareFileStillInstallsIt) {
+  struct Case {
+    const char* name;
+    FILETIME date;
+  };
+  const Case cases[] = {
+      {"zero (1601)", {0, 0}},
+      {"before 1970", {0, 0x019DB1DE}},  // 1969
+      {"the largest there is", {0xFFFFFFFFu, 0xFFFFFFFFu}},
+      {"the largest Windows keeps", {0xFFFFFFFFu, 0x7FFFFFFFu}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StagedRun t;
+    t.Write("CopyFiles=1\r\n[CopyFiles]\r\n1=%apppath%\\Tool.txt\r\n", {{"Tool.txt", "dated"}},
+            {"Tool.txt"});
+    const Win32Api real = Api();
+    Api().GetFileInformationByHandle = [&](HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+      const BOOL ok = real.GetFileInformationByHandle(file, info);
+      if (ok) info->ftLastWriteTime = c.date;
+      return ok;
+    };
+    t.Run();
+
+    EXPECT_EQ(ReadBytes(t.app.path() / "tool.txt"), "dated");
+    EXPECT_TRUE(t.VersionWritten());
+    EXPECT_EQ(t.ErrorLog(), "");
+  }
+}
+
 TEST(StagedRun, TooLittleFreeSpaceInstallsNothing) {
   StagedRun t;
   t.Write("CopyFiles=1\r\n[CopyFiles]\r\n1=%apppath%\\Big.bin\r\n",
